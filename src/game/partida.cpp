@@ -1,0 +1,147 @@
+// One game: start values, the life loop with its board and status line,
+// the move from level to level and the game over.
+#include "game/partida.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "actors/SPRITE.h"
+#include "common/azar.h"
+#include "game/intro.h"
+#include "game/juego.h"
+#include "game/trace.h"
+#include "levels/laberinto.h"
+#include "levels/niveles.h"
+#include "pc/pc.h"
+#include "scores/puntuaciones.h"
+#include "shell/BASURIX.h"
+#include "video/HARD.h"
+
+int16_t vidas;
+int16_t nivel;
+int16_t iniy;
+int16_t MAXFAN;
+char scoreascii[10];
+int32_t tickcomer;
+int32_t tickveloz;
+int16_t duracomer = 3;
+
+void EmpezarPartida(Partida* p) {
+  std::memset(scoreascii, 0, sizeof scoreascii);
+  std::memset(p, 0, sizeof *p);
+  p->fin = 0;
+  p->puntos = 0;
+  p->comer = 0;
+  vidas = 3;
+  nivel = 0;
+  iniy = 3;
+  p->score = 0;
+  p->melodia = 0;
+  p->nota = 10;
+  p->sonido = 0;
+  p->mudo = 0;
+  p->digitscore = 0;
+}
+
+void CargarNivel() {
+  LeerRaw(Sec[N[nivel].sector].fondo, Fondo2, 320, 200);
+  LeerLaberinto(N[nivel].mapa);
+}
+
+void CopiarActores() {
+  CopiarSprite(&N[nivel].zampi, &zampi);
+  MAXFAN = N[nivel].nummalos;
+  for (int k = 0; k < MAXFAN; ++k) CopiarSprite(&N[nivel].malos[k], &fan[k]);
+}
+
+void ComponerTablero(Partida* p) {
+  Dibujar320200(Fondo2, 0, 0, Fondo, 0, 0, 320, 200);
+  p->puntos = 0;
+  const int ypunt = Sec[N[nivel].sector].ypunt;
+  // The border and the walls are part of the world picture.
+  for (int x = 1; x <= 18; ++x) {
+    for (int y = 1; y <= 9; ++y) {
+      const unsigned char c = laberinto[y][x];
+      if (c == '0') {
+        const int v = AzarMenor(10);
+        const int variante = v < 7 ? 0 : v < 9 ? 1 : 2;
+        DibujarMaskRaw(Sprites, 256 + 16 * variante, ypunt, 320, Fondo, 16 * x, iniy + 16 * y, 16,
+                       20);
+        ++p->puntos;
+      } else if (c >= '2' && c <= '8') {
+        DibujarMaskRaw(Sprites2, 16 * xsorpresa[c - '2'], 20, 320, Fondo, 16 * x, iniy + 16 * y,
+                       16, 20);
+        ++p->puntos;
+      }
+    }
+  }
+}
+
+// The score as text; a score of ten digits would not fit the record's
+// field, so it is cut rather than written past the end.
+void FormatearScore(int32_t score) {
+  std::snprintf(scoreascii, sizeof scoreascii, "%08ld", static_cast<long>(score));
+}
+
+void PonerMarcador(Partida* p) {
+  for (int k = 0; k < vidas; ++k) PutSprite(20 + 16 * k, 180, CeldaSprite(Sprites, zampi.sp1), VGA);
+  FormatearScore(p->score);
+  for (int k = 0; k < 8; ++k) {
+    const char c = scoreascii[k];
+    if (c >= '0' && c <= '9') PutSprite(178 + 17 * k, 180, Sprites2 + 16 * (c - '0'), VGA);
+  }
+}
+
+void EmpezarBucle(Partida* p) {
+  tick = 0;
+  tickcomer = 0;
+  tickveloz = 0;
+  p->comer = 0;
+}
+
+void FinPartida(Partida* p) {
+  const int pic = AzarMenor(4) + 1;
+  if (FILE* t = pc::Trace()) TraceFin(t, pic, p->score);
+  char nombre[16];
+  std::snprintf(nombre, sizeof nombre, "muerte%d.raw", pic);
+  LeerRaw(nombre, VGA, 320, 200);
+  std::snprintf(nombre, sizeof nombre, "muerte%d.PAL", pic);
+  LoadPal(PalMorir, nombre, 256);
+  FadePal(PalNegra, PalMorir, 64);
+  for (int i = 0; i < 200; ++i) WaitRetrace();
+  FadeOutPal();
+  NuevoScore(p->score);
+}
+
+void MainGame() {
+  Partida p;
+  EmpezarPartida(&p);
+  VerNivel(0);
+  CargarNivel();
+
+  while (vidas > 0 && p.fin != 1) {
+    pc::NoSound();
+    CopiarActores();
+    p.fin = 0;
+    ComponerTablero(&p);
+    if (FILE* t = pc::Trace()) TraceVida(t, &p);
+    Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+    PonerMarcador(&p);
+    FadePal(PalNegra, PalNivel, 64);
+    if (cheat == 0) Planear();
+    Dibujar320200(Fondo, 100, 100, VGA, 100, 100, 220, 20);
+    EmpezarBucle(&p);
+    do {
+      Pasada(&p);
+    } while (p.fin == 0);
+    pc::NoSound();
+    FadeOutPal();
+    // A lost life plays on the same grid; a cleared level brings the next one
+    // (the pass has already moved nivel on).
+    if (p.fin == 3) {
+      if (nivel % 2 == 0) VerNivel(nivel);
+      CargarNivel();
+    }
+  }
+  FinPartida(&p);
+}

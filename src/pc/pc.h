@@ -1,0 +1,67 @@
+// The emulated PC: what the game needs of the machine it was written for.
+// A VGA (frame buffer, colour registers, retrace clock, modes), a keyboard that
+// delivers set-1 scan-code bytes, a speaker and the data files. The game talks to
+// nothing else; backends (window, headless) live behind this interface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pc {
+
+constexpr int kScreenW = 320;
+constexpr int kScreenH = 200;
+constexpr int kScreenBytes = kScreenW * kScreenH;
+
+// Retrace clock of the 320x200 mode: 25.175 MHz / (800 x 449).
+constexpr double kRetraceHz = 25175000.0 / (800.0 * 449.0);
+
+// Thrown from a retrace wait or a key poll when the program must end now
+// (window closed, `quit` in a script, script or frame budget used up).
+struct Quit {};
+
+// ---- VGA -------------------------------------------------------------------
+enum class Mode { Text, Graphics, Planar400 };
+
+uint8_t* FrameBuffer();  // 64000 bytes, the 320x200 mode's display memory
+void SetMode(Mode m);    // mode set as the BIOS does it: memory cleared, default colours
+Mode GetMode();
+void SetDac(int index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit values
+void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b);
+const uint8_t* Dac();  // 768 bytes, 6-bit
+
+// Presents the display, waits for the start of the next frame and delivers the
+// keys due by then. Throws Quit.
+void WaitRetrace();
+uint64_t Retraces();  // completed retrace waits since start
+
+// ---- Keyboard --------------------------------------------------------------
+using KeyHandler = void (*)(uint8_t byte);
+void SetKeyHandler(KeyHandler h);  // nullptr stops the feed
+// A poll that does not wait for a retrace: pumps host events, yields about
+// 1 ms, delivers the keys due (in a script: the next event at once). Throws Quit.
+void PollKeys();
+
+// ---- Speaker ---------------------------------------------------------------
+void Sound(unsigned hz);
+void NoSound();
+double SpeakerFrequency();  // 0 when silent; the timer chip's real frequency
+// Every change of the speaker as (retrace, frequency), frequency 0 = silence.
+const std::vector<std::pair<uint64_t, double>>& SpeakerLog();
+
+// ---- Files -----------------------------------------------------------------
+// Path of a data file: an existing file whose name matches case-insensitively,
+// else the name as given, in the data directory.
+std::string DataPath(const char* name);
+// Opens a data file. A missing file opened for reading is said once on stderr
+// unless `quiet`.
+FILE* OpenData(const char* name, const char* mode, bool quiet = false);
+const std::string& DataDir();
+
+// ---- Tools -----------------------------------------------------------------
+FILE* Trace();  // the --trace file, or nullptr
+
+}  // namespace pc

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace pc {
+// Reads the command line, sets up the machine and its backend, runs `game`
+// and ends cleanly however it stops. Returns the exit status.
+int Run(int argc, char** argv, int (*game)());
+}

@@ -1,0 +1,4 @@
+#include "pc/run.h"
+#include "shell/BASURIX.h"
+
+int main(int argc, char** argv) { return pc::Run(argc, argv, BasurixMain); }

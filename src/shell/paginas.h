@@ -1,0 +1,15 @@
+// The attract pages and the colour cycling of the text pages.
+#pragma once
+
+#include <cstdint>
+
+void MostrarPagina(int pagina);  // draws attract page 0..6 with its fades
+void CicloColor();
+
+// The key colours of the cycle, 6-bit intensities.
+struct colorciclo {
+  int8_t r, g, b;
+};
+extern const colorciclo Ciclos[8];
+extern int16_t numciclo;  // leg of the cycle, 0..6: Ciclos[numciclo] -> Ciclos[numciclo + 1]
+extern int16_t posciclo;  // position within the leg, 0..63

@@ -1,0 +1,15 @@
+// TEXTO: the bitmap font and the drawing of strings.
+#pragma once
+
+#include <cstdint>
+
+struct rect {
+  int16_t x1, y1, x2, y2;
+};
+
+extern rect Letras[128];
+
+void InitLetra(rect* L, int x1, int y1, int x2, int y2);
+void InitLetras();
+int LongLetras(const char* c);
+int PaintLetras(const char* c, const uint8_t* B, uint8_t* vga, int x, int y);

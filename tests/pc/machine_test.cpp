@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+std::vector<uint8_t> received;
+void Capture(uint8_t b) { received.push_back(b); }
+
+class Machine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::Reset();
+    received.clear();
+  }
+  void TearDown() override { pc::Reset(); }
+  void Script(const std::string& text) {
+    std::vector<pc::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(pc::ParseScript(text, "t.keys", &ev, &error)) << error;
+    pc::SetScript(ev);
+  }
+};
+
+TEST_F(Machine, ScriptErrorsNameFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"0 down 1\nx down 2\n", "t.keys:2: bad retrace number 'x'"},
+      {"5 down\n", "t.keys:1: missing scan code"},
+      {"5 press 3\n", "t.keys:1: unknown event 'press'"},
+      {"5 down 200\n", "t.keys:1: bad scan code '200' (1..127, or 0xE0nn for an extended key)"},
+      {"5 down 0\n", "t.keys:1: bad scan code '0' (1..127, or 0xE0nn for an extended key)"},
+      {"5 up 3 4\n", "t.keys:1: unexpected '4'"},
+      {"9 down 3\n\n# late\n4 up 3\n", "t.keys:4: retrace 4 comes before the line above"},
+      {"-1 quit\n", "t.keys:1: bad retrace number '-1'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<pc::ScriptEvent> ev;
+    std::string error;
+    EXPECT_FALSE(pc::ParseScript(c.text, "t.keys", &ev, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(Machine, ScriptReadsCommentsHexAndExtendedKeys) {
+  std::vector<pc::ScriptEvent> ev;
+  std::string error;
+  ASSERT_TRUE(pc::ParseScript("# start\n0 down 0x1C  # enter\n\n3 up 28\n4 down 0xE048\n7 quit\n",
+                              "k", &ev, &error))
+      << error;
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[0].code, 28);
+  EXPECT_EQ(ev[1].kind, pc::ScriptEvent::Up);
+  EXPECT_EQ(ev[2].code, 0xE048);
+  EXPECT_EQ(ev[3].kind, pc::ScriptEvent::QuitEv);
+  EXPECT_EQ(ev[3].retrace, 7u);
+}
+
+TEST_F(Machine, EventsArriveWhenTheirRetraceWaitReturns) {
+  pc::SetKeyHandler(Capture);
+  Script("0 down 30\n2 up 30\n2 down 0xE04B\n");
+  pc::WaitRetrace();  // 1: what was due at 0
+  EXPECT_EQ(received, (std::vector<uint8_t>{30}));
+  pc::WaitRetrace();  // 2
+  EXPECT_EQ(received, (std::vector<uint8_t>{30, 30 | 0x80, 0xE0, 0x4B}));
+}
+
+TEST_F(Machine, NoFeedWithoutHandlerEventsWait) {
+  Script("0 down 5\n");
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  EXPECT_TRUE(received.empty());
+  pc::SetKeyHandler(Capture);
+  pc::WaitRetrace();
+  EXPECT_EQ(received, (std::vector<uint8_t>{5}));
+}
+
+TEST_F(Machine, PollDeliversTheNextEventAtOnceAndQuitsWhenTheScriptIsOver) {
+  pc::SetKeyHandler(Capture);
+  Script("100 down 2\n500 down 3\n");
+  pc::PollKeys();
+  EXPECT_EQ(received, (std::vector<uint8_t>{2}));
+  EXPECT_EQ(pc::Retraces(), 0u);
+  pc::PollKeys();
+  EXPECT_EQ(received, (std::vector<uint8_t>{2, 3}));
+  EXPECT_THROW(pc::PollKeys(), pc::Quit);
+}
+
+TEST_F(Machine, QuitEventAndFrameLimitEndTheRun) {
+  Script("3 quit\n");
+  pc::SetKeyHandler(Capture);
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  EXPECT_THROW(pc::WaitRetrace(), pc::Quit);
+
+  pc::Reset();
+  pc::SetFrameLimit(2);
+  pc::WaitRetrace();
+  EXPECT_THROW(pc::WaitRetrace(), pc::Quit);
+  EXPECT_EQ(pc::Retraces(), 2u);
+}
+
+TEST_F(Machine, SpeakerUsesTheTimerChipsFrequency) {
+  pc::Sound(1000);  // divisor 1193
+  EXPECT_DOUBLE_EQ(pc::SpeakerFrequency(), 1193182.0 / 1193);
+  pc::WaitRetrace();
+  pc::Sound(1000);  // no change, no new entry
+  pc::Sound(300);   // divisor 3977
+  pc::NoSound();
+  const auto& log = pc::SpeakerLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].first, 0u);
+  EXPECT_EQ(log[1].first, 1u);
+  EXPECT_DOUBLE_EQ(log[1].second, 1193182.0 / 3977);
+  EXPECT_EQ(log[2].second, 0.0);
+}
+
+TEST_F(Machine, SnapshotExpandsSixBitColours) {
+  pc::SetMode(pc::Mode::Graphics);
+  pc::SetDac(7, 63, 32, 0);
+  pc::FrameBuffer()[0] = 7;
+  int w, h;
+  std::vector<uint32_t> px = pc::Snapshot(&w, &h);
+  ASSERT_EQ(w * h, 64000);
+  EXPECT_EQ(px[0], 0xFF8200u);  // 63 -> 255, 32 -> 130 (129.5 rounded)
+  pc::SetMode(pc::Mode::Text);
+  EXPECT_EQ(pc::Snapshot(&w, &h)[0], 0u);
+}
+
+TEST_F(Machine, ScreenshotsAreTakenAtTheirRetraceAndRepeatByteForByte) {
+  std::string dir = ::testing::TempDir();
+  auto run = [&](const std::string& name) {
+    pc::Reset();
+    pc::SetMode(pc::Mode::Graphics);
+    pc::AddScreenshot(2, dir + name);
+    pc::SetDac(1, 10, 20, 30);
+    for (int i = 0; i < 3; ++i) {
+      pc::FrameBuffer()[i * 321] = 1;
+      pc::WaitRetrace();
+    }
+    std::ifstream f(dir + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  std::string a = run("a.png"), b = run("b.png");
+  ASSERT_GT(a.size(), 8u);
+  EXPECT_EQ(a.substr(1, 3), "PNG");
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(Machine, DataFilesMatchCaseInsensitively) {
+  std::string dir = ::testing::TempDir() + "datacase";
+  std::string mk = "mkdir -p " + dir;
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  { std::ofstream(dir + "/NIVEL.pal") << "x"; }
+  pc::SetDataDir(dir);
+  EXPECT_EQ(pc::DataPath("nivel.PAL"), dir + "/NIVEL.pal");
+  FILE* f = pc::OpenData("Nivel.Pal", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(pc::OpenData("missing.raw", "rb", true), nullptr);
+  EXPECT_EQ(pc::DataPath("new.sco"), dir + "/new.sco");
+}
+
+}  // namespace
