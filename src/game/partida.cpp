@@ -80,7 +80,10 @@ void ComponerTablero(Partida* p) {
 // The score as text; a score of ten digits would not fit the record's
 // field, so it is cut rather than written past the end.
 void FormatearScore(int32_t score) {
-  std::snprintf(scoreascii, sizeof scoreascii, "%08ld", static_cast<long>(score));
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%08ld", static_cast<long>(score));
+  std::memcpy(scoreascii, texto, sizeof scoreascii - 1);
+  scoreascii[sizeof scoreascii - 1] = 0;
 }
 
 void PonerMarcador(Partida* p) {
@@ -102,7 +105,7 @@ void EmpezarBucle(Partida* p) {
 void FinPartida(Partida* p) {
   const int pic = AzarMenor(4) + 1;
   if (FILE* t = pc::Trace()) TraceFin(t, pic, p->score);
-  char nombre[16];
+  char nombre[32];
   std::snprintf(nombre, sizeof nombre, "muerte%d.raw", pic);
   LeerRaw(nombre, VGA, 320, 200);
   std::snprintf(nombre, sizeof nombre, "muerte%d.PAL", pic);

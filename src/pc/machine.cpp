@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "pc/pc.h"
+#include "pc/vga_regs.h"
 
 namespace pc {
 namespace {
@@ -138,6 +139,7 @@ void SetMode(Mode mode) {
   std::memset(m.vram, 0, sizeof m.vram);
   std::memset(m.dac, 0, sizeof m.dac);
   for (int i = 0; i < 16; ++i) std::memcpy(m.dac + 3 * i, kEgaColours[i], 3);
+  ResetVgaRegisters(mode);
 }
 
 Mode GetMode() { return M().mode; }
@@ -162,11 +164,20 @@ std::vector<uint32_t> Snapshot(int* w, int* h) {
   Machine& m = M();
   *w = kScreenW;
   *h = kScreenH;
-  std::vector<uint32_t> px(kScreenBytes, 0);
-  if (m.mode != Mode::Graphics) return px;
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] = Expand(m.dac[3 * i]) << 16 | Expand(m.dac[3 * i + 1]) << 8 | Expand(m.dac[3 * i + 2]);
+  if (m.mode != Mode::Text && PagedDisplay()) {  // the unchained 320x400 picture
+    std::vector<uint8_t> index(kPagedW * kPagedH);
+    PagedPicture(index.data());
+    std::vector<uint32_t> paged(index.size());
+    for (size_t i = 0; i < index.size(); ++i) paged[i] = colour[index[i]];
+    *w = kPagedW;
+    *h = kPagedH;
+    return paged;
+  }
+  std::vector<uint32_t> px(kScreenBytes, 0);
+  if (m.mode != Mode::Graphics) return px;
   for (int i = 0; i < kScreenBytes; ++i) px[i] = colour[m.vram[i]];
   return px;
 }
@@ -298,6 +309,7 @@ void Reset() {
   Machine& m = M();
   m.~Machine();
   new (&m) Machine();
+  ResetVgaRegisters(Mode::Text);
 }
 
 bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,

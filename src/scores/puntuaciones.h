@@ -3,5 +3,8 @@
 
 #include <cstdint>
 
+// The character a key types in a name, by scan code; 0 types nothing.
+extern const char KeyToChar[53];
+
 void NuevoScore(int32_t puntnueva);
 void PonerScores();

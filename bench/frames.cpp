@@ -1,0 +1,134 @@
+// Helpers of bench/window_bench.sh, so that the figures need nothing but a
+// C++ compiler:
+//   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU and wall time
+//   bench_frames stats LOG [SKIP]          frame periods of a frame log
+//   bench_frames startup N LOG -- CMD...   time from launch to the first frame, N runs
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// Starts argv[0..] and waits; returns its exit status, its CPU seconds and wall seconds.
+int Launch(char** argv, const char* log, double* cpu, double* wall) {
+  int64_t t0 = NowNs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (log) setenv("BASURIX_FRAME_LOG", log, 1);
+    execvp(argv[0], argv);
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  *wall = (NowNs() - t0) / 1e9;
+  *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+         ru.ru_stime.tv_usec / 1e6;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A frame log: per frame, when it was handed to the renderer and when the
+// renderer returned. `column` 0 or 1 picks one of the two.
+std::vector<int64_t> ReadLog(const char* path, int column) {
+  std::vector<int64_t> v;
+  std::ifstream in(path);
+  long long t[2];
+  while (in >> t[0] >> t[1]) v.push_back(t[column]);
+  return v;
+}
+
+char** AfterDashes(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--")) return i + 1 < argc ? argv + i + 1 : nullptr;
+  return nullptr;
+}
+
+int Run(int argc, char** argv) {
+  char** cmd = AfterDashes(argc, argv);
+  if (!cmd) return 2;
+  double cpu, wall;
+  int rc = Launch(cmd, nullptr, &cpu, &wall);
+  std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d\n", cpu, wall,
+              100 * cpu / wall, rc);
+  return rc;
+}
+
+int Stats(const char* path, size_t skip, int column) {
+  std::vector<int64_t> t = ReadLog(path, column);
+  if (t.size() < skip + 3) {
+    std::printf("too few frames in %s (%zu)\n", path, t.size());
+    return 1;
+  }
+  std::vector<double> p;
+  for (size_t i = skip + 1; i < t.size(); ++i) p.push_back((t[i] - t[i - 1]) / 1e6);
+  double mean = (t.back() - t[skip]) / 1e6 / double(p.size());
+  std::vector<double> s = p;
+  std::sort(s.begin(), s.end());
+  auto pct = [&](double q) { return s[std::min(s.size() - 1, size_t(q * double(s.size())))]; };
+  const double ideal = 1000.0 * 800 * 449 / 25175000.0;
+  if (column == 0) std::printf("frames %zu over %.2f s\n", p.size(), (t.back() - t[skip]) / 1e9);
+  std::printf("%s period mean %.4f ms (%+.3f %% of %.4f)  p1 %.3f  p50 %.3f  p99 %.3f "
+              "(%+.3f ms)  max %.3f\n",
+              column == 0 ? "handed over:" : "shown:      ", mean, 100 * (mean - ideal) / ideal,
+              ideal, pct(0.01), pct(0.5), pct(0.99), pct(0.99) - ideal, s.back());
+  return 0;
+}
+
+int Stats(const char* path, size_t skip) {
+  for (int column = 0; column < 2; ++column)
+    if (int rc = Stats(path, skip, column)) return rc;
+  return 0;
+}
+
+int Startup(int argc, char** argv) {
+  int n = std::atoi(argv[2]);
+  const char* log = argv[3];
+  char** cmd = AfterDashes(argc, argv);
+  if (!cmd || n < 1) return 2;
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    std::remove(log);
+    int64_t t0 = NowNs();
+    double cpu, wall;
+    Launch(cmd, log, &cpu, &wall);
+    std::vector<int64_t> t = ReadLog(log, 1);
+    if (t.empty()) {
+      std::printf("no frame logged\n");
+      return 1;
+    }
+    ms.push_back((t[0] - t0) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("launch to first frame, %d runs: min %.1f ms  median %.1f ms  max %.1f ms\n", n,
+              ms.front(), ms[ms.size() / 2], ms.back());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && !std::strcmp(argv[1], "run")) return Run(argc, argv);
+  if (argc >= 3 && !std::strcmp(argv[1], "stats"))
+    return Stats(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0);
+  if (argc >= 6 && !std::strcmp(argv[1], "startup")) return Startup(argc, argv);
+  std::fprintf(stderr,
+               "usage: bench_frames run -- CMD... | stats LOG [SKIP] | startup N LOG -- CMD...\n");
+  return 2;
+}

@@ -1,0 +1,154 @@
+// Passes per second of the frame loop, headless: the whole pass with its
+// drawing, no screenshots; once without a trace and once with it.
+//
+//   game_bench [--data DIR] [--passes N]
+//
+// The Zampi runs in cheat mode, immune (bar key held), turning now and then;
+// a cleared level or a lost life starts the next one without the fades and
+// introductions, which are not part of the frame loop.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "actors/SPRITE.h"
+#include "common/azar.h"
+#include "game/juego.h"
+#include "game/partida.h"
+#include "input/TECLADO.h"
+#include "levels/laberinto.h"
+#include "levels/niveles.h"
+#include "pc/machine.h"
+#include "shell/BASURIX.h"
+#include "video/HARD.h"
+
+#ifndef BASURIX_DATA_DIR
+#define BASURIX_DATA_DIR "data"
+#endif
+
+namespace {
+
+std::vector<uint8_t> fondo(64000), fondo2(64000), sprites(64000), sprites2(19200);
+unsigned char laberinto_inicial[13][20];  // for a maze file that is missing
+
+void Preparar(const std::string& data) {
+  static bool primera = true;
+  if (primera) std::memcpy(laberinto_inicial, laberinto, sizeof laberinto);
+  primera = false;
+  std::memcpy(laberinto, laberinto_inicial, sizeof laberinto);
+  pc::Reset();
+  pc::SetDataDir(data);
+  VGA = pc::FrameBuffer();
+  Fondo = fondo.data();
+  Fondo2 = fondo2.data();
+  Sprites = sprites.data();
+  Sprites2 = sprites2.data();
+  LeerRaw("sprite.raw", Sprites, 320, 200);
+  LeerRaw("sprite2.raw", Sprites2, 320, 60);
+  PonerMCGA();
+  LoadPal(PalNivel, "NIVEL.PAL", 256);
+  VerPal(PalNivel);
+  InstalarRutinaTeclado();
+  IniciarNiveles();
+  AzarFijarEstado(1);
+  cheat = 1;
+}
+
+struct Resultado {
+  long pasadas;
+  double segundos;
+  long vidas, niveles;
+};
+
+Resultado Correr(long pasadas) {
+  Partida p;
+  EmpezarPartida(&p);
+  CargarNivel();
+  std::mt19937 rng(12345);
+  const uint16_t direcciones[4] = {TeclaDerecha, TeclaIzquierda, TeclaAbajo, TeclaArriba};
+  Resultado r{pasadas, 0, 0, 0};
+
+  auto empezar_vida = [&]() {
+    CopiarActores();
+    p.fin = 0;
+    ComponerTablero(&p);
+    Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+    PonerMarcador(&p);
+    EmpezarBucle(&p);
+    ++r.vidas;
+  };
+  empezar_vida();
+
+  const auto t0 = std::chrono::steady_clock::now();
+  for (long i = 0; i < pasadas; ++i) {
+    if (i % 37 == 0) {
+      for (uint16_t d : direcciones) teclas[d] = 0;
+      teclas[direcciones[rng() % 4]] = 1;
+    }
+    teclas[kBarra] = 1;
+    teclas[kCheat4] = (i % 3000 == 2999) ? 1 : 0;  // a level now and then
+    Pasada(&p);
+    if (p.fin != 0) {
+      if (p.fin == 3) {
+        CargarNivel();
+        ++r.niveles;
+      }
+      if (vidas <= 0) vidas = 3;
+      empezar_vida();
+    }
+  }
+  r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return r;
+}
+
+void Informe(const char* nombre, const Resultado& r) {
+  std::printf("%-28s %9ld passes in %.3f s: %11.0f passes/s (%.3f us/pass; %ld lives, %ld levels)\n",
+              nombre, r.pasadas, r.segundos, r.pasadas / r.segundos, 1e6 * r.segundos / r.pasadas,
+              r.vidas, r.niveles);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data = BASURIX_DATA_DIR;
+  long pasadas = 2000000;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--data") && i + 1 < argc) {
+      data = argv[++i];
+    } else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) {
+      pasadas = std::atol(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: game_bench [--data DIR] [--passes N]\n");
+      return 2;
+    }
+  }
+
+  Preparar(data);
+  const Resultado sin = Correr(pasadas);
+  Informe("frame loop, no trace", sin);
+
+  Preparar(data);
+  FILE* nulo = std::fopen("/dev/null", "w");
+  pc::SetTrace(nulo);
+  const Resultado nul = Correr(pasadas);
+  Informe("frame loop, trace /dev/null", nul);
+  pc::SetTrace(nullptr);
+  std::fclose(nulo);
+
+  Preparar(data);
+  FILE* fichero = std::tmpfile();
+  pc::SetTrace(fichero);
+  const Resultado fic = Correr(pasadas);
+  const long bytes = std::ftell(fichero);
+  pc::SetTrace(nullptr);
+  std::fclose(fichero);
+  Informe("frame loop, trace to a file", fic);
+
+  const double coste = 1e9 * (fic.segundos / fic.pasadas - sin.segundos / sin.pasadas);
+  std::printf("trace: %.0f ns more per pass (%.0f bytes a pass line), %.2fx the time\n", coste,
+              static_cast<double>(bytes) / fic.pasadas, fic.segundos / sin.segundos);
+  return 0;
+}

@@ -1,0 +1,75 @@
+// The output half of a pass: the frame count and retrace wait, the repair of
+// the screen from the composed board, the actors with their animation cells,
+// one score digit, the mute key and one note of the current tune.
+#include "actors/SPRITE.h"
+#include "game/juego.h"
+#include "game/partida.h"
+#include "input/TECLADO.h"
+#include "pc/pc.h"
+#include "shell/BASURIX.h"
+#include "video/HARD.h"
+
+const int16_t music[5][10] = {
+    {200, 300, 400, 500, 600, 700, 800, 900, 1000, 0},    // rubbish
+    {1000, 200, 900, 300, 800, 400, 700, 500, 600, 0},    // capsule
+    {100, 200, 310, 430, 560, 700, 850, 1000, 1200, 0},   // enemy eaten
+    {1000, 100, 800, 100, 1000, 500, 700, 500, 800, 0},   // started by nothing
+    {1000, 1000, 1000, 1000, 0, 900, 900, 900, 900, 0},   // capsule in force
+};
+
+void DibujarPasada(Partida* p) {
+  if (p->nota >= 10 && p->comer != 0) EmpezarMelodia(p, 4);
+  ++tick;
+  p->anim = static_cast<uint16_t>(tick / 6);
+  WaitRetrace();
+
+  // Repairs first, all of them, so that no actor is cut by another's repair.
+  PutFondo(Fondo, zampi.x1, iniy + zampi.y1, zampi.x1, iniy + zampi.y1, VGA);
+  if (p->borrarsuelo == 1) {
+    const int x = 16 * p->xm, y = iniy + 16 * p->ym + 4;
+    PutFondo(Fondo, x, y, x, y, VGA);
+  }
+  for (int k = 0; k < MAXFAN; ++k)
+    PutFondo(Fondo, fan[k].x1, iniy + fan[k].y1, fan[k].x1, iniy + fan[k].y1, VGA);
+
+  const unsigned celdaz =
+      zampi.morir == 1 ? zampi.nsp : zampi.nsp + p->anim % zampi.f + 20 * p->comer;
+  PutSprite(zampi.x, iniy + zampi.y, CeldaSprite(Sprites, celdaz), VGA);
+
+  // While a capsule is in force the active enemies vanish 6 frames in 18.
+  const bool parpadeo = tick <= tickcomer && static_cast<int16_t>(p->anim) % 3 == 2;
+  for (int k = 0; k < MAXFAN; ++k) {
+    const sprite& m = fan[k];
+    if (m.morir == 1)
+      PutSprite(m.x, iniy + m.y, CeldaSprite(Sprites, m.nsp), VGA);
+    else if (!parpadeo)
+      PutSprite(m.x, iniy + m.y, CeldaSprite(Sprites, m.nsp + p->anim % m.f), VGA);
+  }
+}
+
+void DigitoYSonido(Partida* p) {
+  FormatearScore(p->score);
+  const int d = p->digitscore;
+  const char digit = scoreascii[d];
+  const int x = 178 + 17 * d;
+  Dibujar320200(Fondo, x, 180, VGA, x, 180, 17, 17);
+  // Only the ten digit pictures are on the sheet's digit row.
+  if (digit >= '0' && digit <= '9') PutSprite(x, 180, Sprites2 + 16 * (digit - '0'), VGA);
+  p->digitscore = d >= 7 ? 0 : d + 1;
+
+  if (teclas[kF5]) {
+    p->mudo = p->mudo ? 0 : 1;
+    while (teclas[kF5]) pc::PollKeys();
+  }
+
+  if (p->nota < 10) {
+    p->sonido = music[p->melodia][p->nota];
+    ++p->nota;
+    if (p->sonido != 0 && p->mudo == 0)
+      pc::Sound(static_cast<unsigned>(p->sonido));
+    else
+      pc::NoSound();
+  } else {
+    pc::NoSound();
+  }
+}

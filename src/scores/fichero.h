@@ -1,0 +1,17 @@
+// The table of five best scores and its file "zampi.sco": 70 bytes, five rows
+// of a 10-byte name ending with a 0 byte and a little-endian signed score.
+#pragma once
+
+#include <cstdint>
+
+struct filascore {
+  char nombre[10];
+  int32_t score;
+};
+
+// Fills the table from the file; rows the file does not hold get `defecto`
+// and a score of 0.
+void LeerTabla(filascore tabla[5], const char* defecto);
+// Replaces the file whole, or leaves the old one as it was. False when the
+// table could not be saved anywhere.
+bool GuardarTabla(const filascore tabla[5]);

@@ -1,0 +1,87 @@
+#include "scores/puntuaciones.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/TECLADO.h"
+#include "pc/pc.h"
+#include "scores/fichero.h"
+#include "shell/BASURIX.h"
+#include "text/TEXTO.h"
+#include "video/HARD.h"
+
+const char KeyToChar[53] = {
+    0,   0,   '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0,   0,   0,   0,   // 0..15
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0,   0,   0,   0,             // 16..29
+    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,             // 30..43
+    'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0,   0,                                      // 44..52
+};
+
+namespace {
+
+constexpr int kEnter = 28;
+constexpr int kLargoNombre = 8;  // what a player may type; the file holds nine
+
+void TextoScore(char* s, size_t n, int32_t score) {
+  std::snprintf(s, n, "%08ld", static_cast<long>(score));
+}
+
+// The name entry of a score that has earned row `fila`.
+void PedirNombre(filascore tabla[5], int fila) {
+  char* nombre = tabla[fila].nombre;
+  FadeOutPal();
+  LeerRaw("fondo.RAW", Fondo, 320, 200);
+  Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+  FadePal(PalNegra, PalCiclo, 32);
+  PaintLetras("MAXIMA", letras, VGA, 112, 15);
+  PaintLetras("PUNTUACION", letras, VGA, 80, 35);
+  char texto[16];
+  TextoScore(texto, sizeof texto, tabla[fila].score);
+  PaintLetras(texto, letras, VGA, 100, 65);
+
+  int n = 0;
+  // ENTER still held from the game over ends the entry before it starts.
+  while (teclas[kEnter] == 0) {
+    int k = EsperarTecla();
+    if (k >= 0 && k < 53 && KeyToChar[k] && n < kLargoNombre) nombre[n++] = KeyToChar[k];
+    // The name only grows, so drawing it over itself needs no erasing.
+    PaintLetras(nombre, letras, VGA, 10, 100);
+  }
+}
+
+}  // namespace
+
+void NuevoScore(int32_t puntnueva) {
+  filascore tabla[5];
+  LeerTabla(tabla, "ZUX SOFT");
+  int fila = 0;
+  while (fila < 5 && tabla[fila].score > puntnueva) ++fila;
+  if (fila == 5) return;
+  // The rows below make room: the score that stood here moves down one place.
+  for (int j = 4; j > fila; --j) tabla[j] = tabla[j - 1];
+  tabla[fila].score = puntnueva;
+  std::memset(tabla[fila].nombre, 0, sizeof tabla[fila].nombre);
+  try {
+    PedirNombre(tabla, fila);
+  } catch (const pc::Quit&) {
+    // The window was closed: the place is kept with the name typed so far.
+    GuardarTabla(tabla);
+    throw;
+  }
+  GuardarTabla(tabla);
+}
+
+void PonerScores() {
+  filascore tabla[5];
+  LeerTabla(tabla, "ZUX SOFTW");
+  FadeOutPal();
+  Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+  PaintLetras("PUNTUACIONES", letras, VGA, 64, 15);
+  for (int i = 0; i < 5; ++i) {
+    char texto[16];
+    TextoScore(texto, sizeof texto, tabla[i].score);
+    PaintLetras(tabla[i].nombre, letras, VGA, 10, 50 + 20 * i);
+    PaintLetras(texto, letras, VGA, 160, 50 + 20 * i);
+  }
+  FadePal(PalNegra, PalCiclo, 32);
+}

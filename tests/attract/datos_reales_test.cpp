@@ -1,0 +1,99 @@
+// The screens drawn with the generated game data. With BASURIX_SHOTS naming a
+// directory, each screen is also written there as a PNG to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "input/redefinir.h"
+#include "scores/puntuaciones.h"
+#include "shell/paginas.h"
+#include "text/banco.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DatosReales : public banco::Banco {
+ protected:
+  std::vector<uint8_t> hoja = std::vector<uint8_t>(20480);
+  std::vector<uint8_t> fondo = std::vector<uint8_t>(64000);
+
+  void SetUp() override {
+    if (!fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) GTEST_SKIP() << "no game data";
+    Banco::SetUp();
+    // A copy: the name entry writes its file beside the data.
+    for (const auto& e : fs::directory_iterator(BASURIX_DATA_DIR))
+      if (e.is_regular_file()) fs::copy_file(e.path(), datos / e.path().filename());
+    fs::remove(datos / "zampi.sco");  // whatever earlier runs saved there
+    LeerRaw("letras.raw", hoja.data(), 160, 128);
+    letras = hoja.data();
+    LeerRaw("fondo.RAW", fondo.data(), 320, 200);
+    Fondo = fondo.data();
+    LoadPal(PalPresent, "present.PAL", 256);
+    LoadPal(PalCiclo, "ciclo.PAL", 256);
+    for (int i = 0; i < 32; ++i)
+      for (int k = 0; k < 3; ++k) PalCiclo[3 * (224 + i) + k] = static_cast<uint8_t>(2 * i);
+  }
+
+  void Foto(const std::string& nombre) {
+    const char* dir = std::getenv("BASURIX_SHOTS");
+    if (!dir) return;
+    int w, h;
+    std::vector<uint32_t> px = pc::Snapshot(&w, &h);
+    EXPECT_TRUE(pc::WritePng(std::string(dir) + "/" + nombre + ".png", px.data(), w, h));
+  }
+  // A few seconds of the colour cycle, as the attract loop would run it.
+  void Ciclar(int frames) {
+    for (int i = 0; i < frames; ++i) CicloColor();
+  }
+  // Pixels of the screen that differ from the background inside a line.
+  int Tinta(int x, int y, int w) {
+    int n = 0;
+    for (int dy = 0; dy < 16; ++dy)
+      for (int dx = 0; dx < w; ++dx) n += VGA[(y + dy) * 320 + x + dx] != fondo[(y + dy) * 320 + x + dx];
+    return n;
+  }
+};
+
+TEST_F(DatosReales, EveryGlyphHasInkAndTheBlankNone) {
+  auto tinta = [&](const rect& r) {
+    int n = 0;
+    for (int y = r.y1; y < r.y1 + 16; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) n += hoja[y * 160 + x] > 1;
+    return n;
+  };
+  for (char c = 'A'; c <= 'Z'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
+  for (char c = '0'; c <= '9'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
+  EXPECT_EQ(tinta(Letras[' ']), 0);
+}
+
+TEST_F(DatosReales, AttractPagesKeyScreenAndNameEntry) {
+  for (int p = 0; p <= 6; ++p) {
+    MostrarPagina(p);
+    if (p != 6) Ciclar(100 + 40 * p);
+    Foto("pagina" + std::to_string(p));
+  }
+  // The menu's title and its last line are visible on the background.
+  MostrarPagina(0);
+  EXPECT_GT(Tinta(104, 15, 112), 0);
+  EXPECT_GT(Tinta(20, 150, 144), 0);
+
+  banco::Teclas({77, 39, 1});
+  RedefinirTeclas();
+  EXPECT_GT(Tinta(160, 80, 16), 0);  // the 'N' stand-in
+  // Shown before the closing fade: redraw the screen's palette to look at it.
+  VerPal(PalCiclo);
+  Foto("teclas");
+
+  BorrarTeclas();
+  banco::Teclas({30, 31, 32, 33, 34, 35, 36, 37, 38, 28}, false);
+  NuevoScore(123450);
+  EXPECT_GT(Tinta(10, 100, 128), 0);
+  Foto("nombre");
+  MostrarPagina(1);
+  Foto("pagina1_despues");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/paginas.h"
+#include "text/banco.h"
+
+namespace {
+
+using banco::Linea;
+
+// Remembers, frame by frame, the colours and the picture on the display.
+class Camara : public banco::Grabadora {
+ public:
+  std::vector<std::vector<uint8_t>> pantallas;
+  void Present(const uint32_t* px, int w, int h) override {
+    Grabadora::Present(px, w, h);
+    pantallas.push_back(banco::Pantalla());
+  }
+};
+
+std::vector<uint8_t> Paleta(const uint8_t* p) { return std::vector<uint8_t>(p, p + 768); }
+std::vector<uint8_t> MenosUno(const uint8_t* p) {
+  std::vector<uint8_t> v(p, p + 768);
+  for (uint8_t& c : v) c = c ? c - 1 : 0;
+  return v;
+}
+
+struct CasoPagina {
+  int pagina;
+  std::vector<Linea> lineas;
+};
+
+const std::vector<CasoPagina>& LasPaginas() {
+  static const std::vector<CasoPagina> p = {
+      {0,
+       {{"BASURIX", 104, 15},
+        {"1   EMPEZAR JUEGO", 20, 75},
+        {"2   DEFINIR TECLAS", 20, 100},
+        {"ESC SALIR", 20, 150}}},
+      {2,
+       {{"BASURIX", 104, 15},
+        {"PROGRAMACION", 64, 50},
+        {"ZUX SOFT", 80, 70},
+        {"EQUIPO BASURIX", 40, 90},
+        {"GRAFICOS", 96, 120},
+        {"ARTE ZUX SOFT", 64, 140}}},
+      {3,
+       {{"INSTRUCCIONES", 50, 15},
+        {"RECOGE LA BASURA", 8, 50},
+        {"PARA ACABAR LA FASE", 8, 70},
+        {"EVITA LOS ENEMIGOS", 8, 100},
+        {"O ANULALOS COGIENDO", 8, 120},
+        {"CAPSULAS ESPECIALES", 8, 140}}},
+      {4,
+       {{"INSTRUCCIONES", 50, 15},
+        {"UTILIZA LOS TUNELES", 8, 50},
+        {"PARA ESCAPAR", 8, 70},
+        {"CONSIGUE LA MAXIMA", 8, 100},
+        {"PUNTUACION Y SALVA", 8, 120},
+        {"TU PLANETA", 8, 140}}},
+      {5,
+       {{"INSTRUCCIONES", 50, 15},
+        {"DURANTE EL JUEGO", 8, 50},
+        {"ESC  ABANDONAR", 8, 90},
+        {"F5   SONIDO", 8, 110},
+        {"F1   PAUSA", 8, 130},
+        {"BUENA SUERTE", 64, 170}}},
+  };
+  return p;
+}
+
+class Paginas : public banco::Banco {
+ protected:
+  Camara camara;
+  // What was on the display before: the presentation picture's colours.
+  void Empezar() {
+    VerPal(PalPresent);
+    camara = Camara();
+    pc::SetBackend(&camara);
+  }
+};
+
+TEST_F(Paginas, TextPagesFadeOutDrawWhileBlackAndFadeIn) {
+  for (const CasoPagina& c : LasPaginas()) {
+    SCOPED_TRACE("page " + std::to_string(c.pagina));
+    std::memset(VGA, 7, 64000);
+    std::vector<uint8_t> antes = banco::Pantalla();
+    std::vector<uint8_t> pagina = banco::Esperada(c.lineas);
+    uint64_t r0 = pc::Retraces();
+    Empezar();
+    MostrarPagina(c.pagina);
+    pc::SetBackend(nullptr);
+
+    // Page 0 fades whatever is shown (64 frames); the others fade from the
+    // cycle palette in 64 steps (65 frames). Then 65 frames of fade-in.
+    const size_t salida = c.pagina == 0 ? 64 : 65;
+    ASSERT_EQ(pc::Retraces() - r0, salida + 65);
+    ASSERT_EQ(camara.dacs.size(), salida + 65);
+    EXPECT_EQ(camara.dacs[0], Paleta(PalPresent));
+    EXPECT_EQ(camara.dacs[1], c.pagina == 0 ? MenosUno(PalPresent) : Paleta(PalCiclo));
+    EXPECT_EQ(camara.dacs[salida], Paleta(PalNegra));
+    EXPECT_EQ(camara.dacs[salida + 1], Paleta(PalNegra));  // first step of the fade-in
+    EXPECT_EQ(banco::Dac(), Paleta(PalCiclo));
+    for (size_t f = 0; f < salida; ++f) ASSERT_EQ(camara.pantallas[f], antes) << "frame " << f;
+    for (size_t f = salida; f < camara.pantallas.size(); ++f)
+      ASSERT_EQ(camara.pantallas[f], pagina) << "frame " << f;
+    EXPECT_EQ(banco::Pantalla(), pagina);
+  }
+}
+
+TEST_F(Paginas, LinesFitTheScreenInTheFontsCharacters) {
+  for (const CasoPagina& c : LasPaginas())
+    for (const Linea& l : c.lineas) {
+      EXPECT_LE(l.x + LongLetras(l.texto.c_str()), 320) << l.texto;
+      EXPECT_LE(l.y + 16, 200) << l.texto;
+      for (char ch : l.texto)
+        EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ') << l.texto;
+    }
+}
+
+TEST_F(Paginas, ScorePageIsTheTableFadedInInThirtyTwoSteps) {
+  Empezar();
+  MostrarPagina(1);
+  pc::SetBackend(nullptr);
+  std::vector<Linea> l = {{"PUNTUACIONES", 64, 15}};
+  for (int i = 0; i < 5; ++i) {
+    l.push_back({"ZUX SOFTW", 10, 50 + 20 * i});
+    l.push_back({"00000000", 160, 50 + 20 * i});
+  }
+  EXPECT_EQ(pc::Retraces(), 64u + 33u);
+  EXPECT_EQ(camara.dacs[1], MenosUno(PalPresent));
+  EXPECT_EQ(banco::Pantalla(), banco::Esperada(l));
+  EXPECT_EQ(banco::Dac(), Paleta(PalCiclo));
+}
+
+TEST_F(Paginas, PresentationPageReadsThePictureStraightOntoTheScreen) {
+  std::vector<uint8_t> dibujo(64000);
+  for (int i = 0; i < 64000; ++i) dibujo[i] = static_cast<uint8_t>(i * 31 / 7);
+  banco::EscribirFichero(datos / "present.raw", dibujo);  // any case matches
+  banco::LlenarPaleta(PalCiclo, 5);
+  VerPal(PalCiclo);
+  camara = Camara();
+  pc::SetBackend(&camara);
+  MostrarPagina(6);
+  pc::SetBackend(nullptr);
+  EXPECT_EQ(pc::Retraces(), 64u + 65u);
+  EXPECT_EQ(camara.dacs[1], MenosUno(PalCiclo));
+  EXPECT_EQ(camara.dacs[64], Paleta(PalNegra));
+  EXPECT_EQ(camara.pantallas[65], dibujo);
+  EXPECT_EQ(banco::Pantalla(), dibujo);
+  EXPECT_EQ(banco::Dac(), Paleta(PalPresent));
+
+  // Page 6 leaves the presentation colours; the menu fades those out.
+  camara = Camara();
+  pc::SetBackend(&camara);
+  MostrarPagina(0);
+  EXPECT_EQ(camara.dacs[1], MenosUno(PalPresent));
+}
+
+TEST_F(Paginas, MissingPresentationPictureLeavesTheScreen) {
+  std::memset(VGA, 9, 64000);
+  MostrarPagina(6);
+  EXPECT_EQ(banco::Pantalla(), std::vector<uint8_t>(64000, 9));
+  EXPECT_EQ(banco::Dac(), Paleta(PalPresent));
+}
+
+}  // namespace

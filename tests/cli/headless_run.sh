@@ -1,0 +1,12 @@
+#!/bin/sh
+# Start headless, take a screenshot of the presentation, press ESC: exit 0, a PNG written.
+set -eu
+bin=$1 data=$2
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+cp -r "$data" "$tmp/data"
+printf '500 down 1\n' > "$tmp/keys"
+"$bin" --headless --data "$tmp/data" --input "$tmp/keys" --screenshot "150:$tmp/present.png" --frames 5000
+test -s "$tmp/present.png"
+# Same script, same data: the same bytes.
+"$bin" --headless --data "$tmp/data" --input "$tmp/keys" --screenshot "150:$tmp/again.png" --frames 5000
+cmp "$tmp/present.png" "$tmp/again.png"

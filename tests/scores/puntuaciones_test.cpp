@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scores/puntuaciones.h"
+#include "text/banco.h"
+
+namespace {
+
+using banco::Linea;
+namespace fs = std::filesystem;
+
+struct Fila {
+  std::string nombre;  // up to 10 raw bytes; the rest of the field is 0
+  int32_t score;
+};
+
+std::vector<uint8_t> Bytes(const std::vector<Fila>& filas) {
+  std::vector<uint8_t> b;
+  for (const Fila& f : filas) {
+    for (size_t i = 0; i < 10; ++i)
+      b.push_back(i < f.nombre.size() ? static_cast<uint8_t>(f.nombre[i]) : 0);
+    uint32_t v = static_cast<uint32_t>(f.score);
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  }
+  return b;
+}
+
+const std::vector<Fila> kTabla = {{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"EVA", 100}};
+const Fila kZux = {"ZUX SOFT", 0};
+constexpr int kEnter = 28;
+
+std::string Texto08(int32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%08ld", static_cast<long>(v));
+  return s;
+}
+
+// The name entry screen with `nombre` typed.
+std::vector<uint8_t> Entrada(int32_t score, const std::string& nombre) {
+  return banco::Esperada({{"MAXIMA", 112, 15},
+                          {"PUNTUACION", 80, 35},
+                          {Texto08(score), 100, 65},
+                          {nombre, 10, 100}});
+}
+
+std::vector<uint8_t> PaginaScores(const std::vector<Fila>& filas) {
+  std::vector<Linea> l = {{"PUNTUACIONES", 64, 15}};
+  for (int i = 0; i < 5; ++i) {
+    l.push_back({filas[i].nombre, 10, 50 + 20 * i});
+    l.push_back({Texto08(filas[i].score), 160, 50 + 20 * i});
+  }
+  return banco::Esperada(l);
+}
+
+class Scores : public banco::Banco {
+ protected:
+  // The attract background is there, as in the game's own directory.
+  void Reiniciar() override {
+    Banco::Reiniciar();
+    banco::EscribirFichero(datos / "fondo.RAW", banco::FondoPrueba());
+  }
+  fs::path Fichero() const { return datos / "zampi.sco"; }
+};
+
+TEST_F(Scores, NewScoreTakesItsPlaceAndTheTypedName) {
+  struct Caso {
+    const char* que;
+    bool hay_fichero;
+    std::vector<uint8_t> fichero;
+    int32_t score;
+    std::vector<int> teclas;  // ENTER is pressed after them
+    std::vector<Fila> final;  // empty: not placed, the file stays as it was
+    std::string nombre;
+  } casos[] = {
+      {"no file: any score takes row 0", false, {}, 0, {30, 48},
+       {{"AB", 0}, kZux, kZux, kZux, kZux}, "AB"},
+      {"lower than all", true, Bytes(kTabla), 99, {30}, {}, ""},
+      {"new best keeps the old best at row 1", true, Bytes(kTabla), 900, {44},
+       {{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}, "Z"},
+      {"equal score goes above", true, Bytes(kTabla), 300, {45},
+       {{"ANA", 500}, {"BEA", 400}, {"X", 300}, {"CARL", 300}, {"DAVID", 200}}, "X"},
+      {"last row", true, Bytes(kTabla), 100, {21},
+       {{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"Y", 100}}, "Y"},
+      {"nine keys keep eight", false, {}, 50, {16, 17, 18, 19, 20, 21, 22, 23, 24},
+       {{"QWERTYUI", 50}, kZux, kZux, kZux, kZux}, "QWERTYUI"},
+      {"ENTER first: empty name", true, Bytes(kTabla), 600, {},
+       {{"", 600}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}, ""},
+      {"keys that type nothing", false, {}, 7, {14, 15, 57, 12, 53, 60, 87, 50, 1, 2},
+       {{"M1", 7}, kZux, kZux, kZux, kZux}, "M1"},
+      {"signed scores", true,
+       Bytes({{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"NEG", -5}}), -1, {},
+       {{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"", -1}}, ""},
+      {"ten digits", false, {}, 1234567890, {11},
+       {{"0", 1234567890}, kZux, kZux, kZux, kZux}, "0"},
+      {"short file: rows not held are the default", true,
+       [] {
+         std::vector<uint8_t> b = Bytes({{"ANA", 500}, {"BEA", 400}, {"CARL", 300}});
+         b.resize(2 * 14 + 9);
+         return b;
+       }(),
+       450, {37}, {{"ANA", 500}, {"K", 450}, {"BEA", 400}, kZux, kZux}, "K"},
+      {"a name with no 0 byte keeps nine characters", true,
+       Bytes({{"ABCDEFGHIJ", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"EVA", 100}}),
+       150, {},
+       {{"ABCDEFGHI", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"", 150}}, ""},
+      {"bytes after a name's 0 are written as 0", true,
+       Bytes({{std::string("AB\0XYZ\x01\x02\x03\x04", 10), 500}, {"BEA", 400}, {"CARL", 300},
+              {"DAVID", 200}, {"EVA", 100}}),
+       100, {},
+       {{"AB", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"", 100}}, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Reiniciar();
+    if (c.hay_fichero) banco::EscribirFichero(Fichero(), c.fichero);
+    std::vector<int> teclas = c.teclas;
+    teclas.push_back(kEnter);
+    banco::Teclas(teclas, false);
+    std::vector<uint8_t> antes = banco::Pantalla();
+
+    ASSERT_NO_THROW(NuevoScore(c.score));
+    if (c.final.empty()) {
+      EXPECT_EQ(pc::Retraces(), 0u);  // nothing drawn, the display stays black
+      EXPECT_EQ(banco::Pantalla(), antes);
+      EXPECT_EQ(banco::LeerFichero(Fichero()), c.fichero);
+    } else {
+      EXPECT_EQ(pc::Retraces(), 64u + 33u);
+      EXPECT_EQ(banco::Pantalla(), Entrada(c.score, c.nombre));
+      EXPECT_EQ(banco::Dac(), std::vector<uint8_t>(PalCiclo, PalCiclo + 768));
+      EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(c.final));
+    }
+    EXPECT_FALSE(fs::exists(datos / "zampi.sco.tmp"));
+  }
+}
+
+TEST_F(Scores, EnterHeldFromTheGameOverEndsTheEntryAtOnce) {
+  // Pressed during the fade, before the entry starts; no further key is
+  // there, so a single wait for a key would end the program.
+  pc::SetScript({{1, pc::ScriptEvent::Down, kEnter}});
+  ASSERT_NO_THROW(NuevoScore(20));
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes({{"", 20}, kZux, kZux, kZux, kZux}));
+}
+
+TEST_F(Scores, ClosingTheWindowSavesTheNameTypedSoFar) {
+  banco::EscribirFichero(Fichero(), Bytes(kTabla));
+  banco::Teclas({30, 31});  // then the script ends, as a closed window
+  EXPECT_THROW(NuevoScore(450), pc::Quit);
+  EXPECT_EQ(banco::LeerFichero(Fichero()),
+            Bytes({{"ANA", 500}, {"AS", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+}
+
+TEST_F(Scores, EntryScreenReadsTheAttractBackgroundAgain) {
+  std::vector<uint8_t> fondo(64000);
+  for (int i = 0; i < 64000; ++i) fondo[i] = static_cast<uint8_t>(200 + i % 7);
+  fs::remove(datos / "fondo.RAW");
+  banco::EscribirFichero(datos / "FONDO.raw", fondo);
+  banco::Teclas({kEnter}, false);
+  NuevoScore(5);
+  EXPECT_EQ(banco::FondoPrueba(), fondo);
+  EXPECT_EQ(banco::Pantalla(), Entrada(5, ""));
+}
+
+TEST_F(Scores, FailedSaveKeepsTheOldFile) {
+  banco::EscribirFichero(Fichero(), Bytes(kTabla));
+  fs::create_directory(datos / "zampi.sco.tmp");  // no temporary file can be made here
+  banco::EscribirFichero(dir / "fichero", {1});
+  setenv("XDG_DATA_HOME", (dir / "fichero" / "debajo").c_str(), 1);  // nor there
+  banco::Teclas({44, kEnter}, false);
+  testing::internal::CaptureStderr();
+  NuevoScore(900);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("zampi.sco"), std::string::npos) << err;
+}
+
+TEST_F(Scores, ReadOnlyDataDirectoryMovesTheTableToThePlayersDirectory) {
+  const fs::path propio = usuario / "basurix" / "zampi.sco";
+  banco::EscribirFichero(Fichero(), Bytes(kTabla));
+  fs::create_directory(datos / "zampi.sco.tmp");
+  banco::Teclas({44, kEnter}, false);
+  NuevoScore(900);
+  std::vector<Fila> primera = {{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}};
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+  EXPECT_EQ(banco::LeerFichero(propio), Bytes(primera));
+
+  // From now on the table is read and written there, wherever else one is.
+  fs::remove(datos / "zampi.sco.tmp");
+  PonerScores();
+  EXPECT_EQ(banco::Pantalla(), PaginaScores(primera));
+  BorrarTeclas();  // ENTER let go since
+  banco::Teclas({45, kEnter}, false);
+  NuevoScore(450);
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+  EXPECT_EQ(banco::LeerFichero(propio),
+            Bytes({{"Z", 900}, {"ANA", 500}, {"X", 450}, {"BEA", 400}, {"CARL", 300}}));
+}
+
+TEST_F(Scores, FileNameMatchesInAnyCase) {
+  banco::EscribirFichero(datos / "ZAMPI.SCO", Bytes(kTabla));
+  banco::Teclas({44, kEnter}, false);
+  NuevoScore(900);
+  EXPECT_FALSE(fs::exists(Fichero()));
+  EXPECT_EQ(banco::LeerFichero(datos / "ZAMPI.SCO"),
+            Bytes({{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+}
+
+TEST_F(Scores, ScorePageShowsTheTable) {
+  // Before any save: nine-letter default names.
+  testing::internal::CaptureStderr();
+  PonerScores();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no score file is normal
+  std::vector<Fila> defecto(5, {"ZUX SOFTW", 0});
+  EXPECT_EQ(banco::Pantalla(), PaginaScores(defecto));
+  EXPECT_EQ(pc::Retraces(), 64u + 33u);
+  EXPECT_EQ(banco::Dac(), std::vector<uint8_t>(PalCiclo, PalCiclo + 768));
+
+  // After the first save, the untaken rows hold the entry's own default.
+  banco::Teclas({kEnter}, false);
+  NuevoScore(12345);
+  PonerScores();
+  EXPECT_EQ(banco::Pantalla(), PaginaScores({{"", 12345}, kZux, kZux, kZux, kZux}));
+}
+
+TEST(KeyToChar, DigitsAndCapitalsByScanCode) {
+  std::string esperado(53, '\0');
+  const std::pair<int, const char*> filas[] = {
+      {2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
+  for (const auto& f : filas)
+    for (int i = 0; f.second[i]; ++i) esperado[f.first + i] = f.second[i];
+  EXPECT_EQ(std::string(KeyToChar, 53), esperado);
+}
+
+}  // namespace
