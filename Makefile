@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test preview sanitize clean
+.PHONY: all setup build run test preview sanitize clean web web-serve
 
 all: build
 
@@ -20,6 +20,7 @@ run: build
 	./$(BUILD)/basurix --data $(BUILD)/data
 
 test: build
+	$(if $(TEST_WEB),$(MAKE) --no-print-directory web)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 preview: build
@@ -27,3 +28,25 @@ preview: build
 
 clean:
 	rm -rf $(BUILD)
+
+# ---- The game on a web page (Emscripten) ------------------------------------
+# `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says
+# what is there), packing the data made by the native build; `make web-serve`
+# serves it on 127.0.0.1 for a browser (WEB_PORT=8000).
+WEB_PORT ?= 8000
+# Debian's Emscripten runs its JavaScript tools with the system's modules.
+WEB_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
+# `make test` builds the page for the browser test when Emscripten is there;
+# the sanitizer build has no browser test.
+TEST_WEB = $(if $(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS)),,$(shell command -v em++ 2>/dev/null))
+
+web: setup $(BUILD)/CMakeCache.txt
+	@command -v em++ >/dev/null || { echo "make web: no Emscripten (em++); scripts/setup installs Debian's emscripten"; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS) --target gamedata
+	test -f $(BUILD)/web-build/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S src/pc/web -B $(BUILD)/web-build \
+	  -DBASURIX_DATA=$(abspath $(BUILD))/data -DBASURIX_WEB_OUT=$(abspath $(BUILD))/web
+	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
+
+web-serve: web
+	@echo "BASURIX on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web

@@ -49,9 +49,25 @@ int Launch(char** argv, const char* log, double* cpu, double* wall) {
 std::vector<int64_t> ReadLog(const char* path, int column) {
   std::vector<int64_t> v;
   std::ifstream in(path);
+  std::string line;
   long long t[2];
-  while (in >> t[0] >> t[1]) v.push_back(t[column]);
+  while (std::getline(in, line))
+    if (line[0] != '#' && std::sscanf(line.c_str(), "%lld %lld", &t[0], &t[1]) == 2)
+      v.push_back(t[column]);
   return v;
+}
+
+// The game's header line: when its backend began to open, had SDL, the window
+// and the renderer. Empty when the log has none.
+std::vector<int64_t> ReadOpenStamps(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  long long t[4];
+  if (std::getline(in, line) &&
+      std::sscanf(line.c_str(), "# open %lld sdl %lld window %lld renderer %lld", &t[0], &t[1],
+                  &t[2], &t[3]) == 4)
+    return std::vector<int64_t>(t, t + 4);
+  return {};
 }
 
 char** AfterDashes(int argc, char** argv) {
@@ -102,22 +118,34 @@ int Startup(int argc, char** argv) {
   const char* log = argv[3];
   char** cmd = AfterDashes(argc, argv);
   if (!cmd || n < 1) return 2;
-  std::vector<double> ms;
+  // Launch to: the backend opening, SDL up, window, renderer, first frame handed
+  // over, first frame shown.
+  const char* names[] = {"backend", "SDL_Init", "window", "renderer", "frame handed", "shown"};
+  std::vector<std::vector<double>> ms(6);
   for (int i = 0; i < n; ++i) {
     std::remove(log);
     int64_t t0 = NowNs();
     double cpu, wall;
     Launch(cmd, log, &cpu, &wall);
-    std::vector<int64_t> t = ReadLog(log, 1);
-    if (t.empty()) {
+    std::vector<int64_t> handed = ReadLog(log, 0), shown = ReadLog(log, 1);
+    std::vector<int64_t> open = ReadOpenStamps(log);
+    if (shown.empty()) {
       std::printf("no frame logged\n");
       return 1;
     }
-    ms.push_back((t[0] - t0) / 1e6);
+    if (open.size() == 4)
+      for (int k = 0; k < 4; ++k) ms[k].push_back((open[k] - t0) / 1e6);
+    ms[4].push_back((handed[0] - t0) / 1e6);
+    ms[5].push_back((shown[0] - t0) / 1e6);
   }
-  std::sort(ms.begin(), ms.end());
-  std::printf("launch to first frame, %d runs: min %.1f ms  median %.1f ms  max %.1f ms\n", n,
-              ms.front(), ms[ms.size() / 2], ms.back());
+  std::printf("launch to ..., median of %d runs (min-max):", n);
+  for (int k = 0; k < 6; ++k) {
+    if (ms[k].empty()) continue;
+    std::sort(ms[k].begin(), ms[k].end());
+    std::printf("%s %s %.1f ms (%.1f-%.1f)", k ? "," : "", names[k], ms[k][ms[k].size() / 2],
+                ms[k].front(), ms[k].back());
+  }
+  std::printf("\n");
   return 0;
 }
 

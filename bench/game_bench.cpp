@@ -105,9 +105,10 @@ Resultado Correr(long pasadas) {
 }
 
 void Informe(const char* nombre, const Resultado& r) {
-  std::printf("%-28s %9ld passes in %.3f s: %11.0f passes/s (%.3f us/pass; %ld lives, %ld levels)\n",
-              nombre, r.pasadas, r.segundos, r.pasadas / r.segundos, 1e6 * r.segundos / r.pasadas,
-              r.vidas, r.niveles);
+  std::printf(
+      "%-28s %9ld passes in %.3f s: %11.0f passes/s (%.3f us/pass; %ld lives, %ld levels)\n",
+      nombre, r.pasadas, r.segundos, r.pasadas / r.segundos, 1e6 * r.segundos / r.pasadas, r.vidas,
+      r.niveles);
 }
 
 }  // namespace

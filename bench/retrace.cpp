@@ -1,12 +1,16 @@
-// Headless retrace waits per second: the bare wait of the emulated PC, and the
-// game's attract loop (which draws a page every 600 frames) run for N frames.
+// Headless retrace waits per second: the bare wait of the emulated PC; a frame
+// of the attract loop between page draws (the colour cycle and the key tests);
+// and the whole attract loop, which also draws a page with its fades every 600
+// frames, run for N frames.
 //   bench_retrace [DATA_DIR] [FRAMES]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/TECLADO.h"
 #include "pc/machine.h"
 #include "shell/BASURIX.h"
+#include "shell/paginas.h"
 
 namespace {
 
@@ -26,6 +30,19 @@ int main(int argc, char** argv) {
   for (uint64_t i = 0; i < frames; ++i) pc::WaitRetrace();
   double bare = Seconds(t0);
   std::printf("bare pc::WaitRetrace: %.1f M waits/s\n", frames / bare / 1e6);
+
+  // Between page draws the loop does no more than this each frame.
+  pc::Reset();
+  pc::SetMode(pc::Mode::Graphics);
+  int held = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (uint64_t i = 0; i < frames; ++i) {
+    CicloColor();
+    held += (teclas[37] && teclas[50] && teclas[25]) + teclas[1] + teclas[2] + teclas[3];
+  }
+  double between = Seconds(t0);
+  std::printf("attract loop between page draws: %.2f M waits/s%s\n", frames / between / 1e6,
+              held ? " (keys held?)" : "");
 
   // The attract loop, short and long: the difference leaves out the start-up
   // and the presentation.

@@ -69,8 +69,8 @@ void ComponerTablero(Partida* p) {
                        20);
         ++p->puntos;
       } else if (c >= '2' && c <= '8') {
-        DibujarMaskRaw(Sprites2, 16 * xsorpresa[c - '2'], 20, 320, Fondo, 16 * x, iniy + 16 * y,
-                       16, 20);
+        DibujarMaskRaw(Sprites2, 16 * xsorpresa[c - '2'], 20, 320, Fondo, 16 * x, iniy + 16 * y, 16,
+                       20);
         ++p->puntos;
       }
     }

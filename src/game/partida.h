@@ -53,9 +53,9 @@ void Pasada(Partida* p);
 void FinPartida(Partida* p);
 
 // Parts of the pass, in the order the pass runs them.
-void ColocarBonus(Partida* p);         // every 1200 frames from frame 1000
-void DibujarPasada(Partida* p);        // capsule tune, tick, retrace, repairs, actors
-void DigitoYSonido(Partida* p);        // one score digit, F5, one note
+void ColocarBonus(Partida* p);   // every 1200 frames from frame 1000
+void DibujarPasada(Partida* p);  // capsule tune, tick, retrace, repairs, actors
+void DigitoYSonido(Partida* p);  // one score digit, F5, one note
 void EmpezarMelodia(Partida* p, int k);
 // score into scoreascii with "%08ld".
 void FormatearScore(int32_t score);

@@ -253,6 +253,10 @@ const std::vector<std::pair<uint64_t, double>>& SpeakerLog() { return M().speake
 // ---- Files -----------------------------------------------------------------
 const std::string& DataDir() { return M().data_dir; }
 
+void Persist() {
+  if (M().backend) M().backend->Persist();
+}
+
 std::string DataPath(const char* name) {
   const std::string& dir = M().data_dir;
   std::string exact = dir + "/" + name;

@@ -23,6 +23,7 @@ class Backend {
   virtual void Pump() = 0;        // host events: HostKeyByte / HostQuit
   virtual void Yield() = 0;       // about a millisecond
   virtual void SpeakerChanged(double hz) = 0;
+  virtual void Persist() {}       // a data file was saved: keep it (the web: browser storage)
 };
 
 void SetBackend(Backend* b);  // nullptr: headless

@@ -60,6 +60,9 @@ std::string DataPath(const char* name);
 // unless `quiet`.
 FILE* OpenData(const char* name, const char* mode, bool quiet = false);
 const std::string& DataDir();
+// After a file is written whole: makes it last where the host needs telling
+// (on a web page, the browser's storage); nothing natively.
+void Persist();
 
 // ---- Tools -----------------------------------------------------------------
 FILE* Trace();  // the --trace file, or nullptr

@@ -57,6 +57,7 @@ bool Escribir(const std::string& destino, const uint8_t* bytes) {
   bien = std::fclose(f) == 0 && bien;
   bien = bien && std::rename(temporal.c_str(), destino.c_str()) == 0;
   if (!bien) std::remove(temporal.c_str());
+  if (bien) pc::Persist();
   return bien;
 }
 

@@ -32,8 +32,8 @@ const linea kMenu[] = {{"BASURIX", 104, 15},
                        {nullptr, 0, 0}};
 
 const linea kCreditos[] = {{"BASURIX", 104, 15},     {"PROGRAMACION", 64, 50},
-                           {"ZUX SOFT", 80, 70},     {"EQUIPO BASURIX", 40, 90},
-                           {"GRAFICOS", 96, 120},    {"ARTE ZUX SOFT", 64, 140},
+                           {"EQUIPO ZUX", 80, 70},   {"ESTUDIO BASURIX", 40, 90},
+                           {"GRAFICOS", 96, 120},    {"ARTISTAS ZUX", 64, 140},
                            {nullptr, 0, 0}};
 
 const linea kInstrucciones1[] = {{"INSTRUCCIONES", 50, 15},      {"RECOGE LA BASURA", 8, 50},

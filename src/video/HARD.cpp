@@ -111,11 +111,20 @@ int DibujarMaskRaw(const uint8_t* B, int orx, int ory, int ancho, uint8_t* D, in
   return 0;
 }
 
+// Every actor is drawn with this in every frame: a row of 16 pixels is one
+// vector blend (keep the screen's byte where the cell's is 0), which is many
+// times faster than a test per pixel.
 void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
+  typedef uint8_t Fila16 __attribute__((vector_size(16)));
   uint8_t* d = screen + y * 320 + x;
-  for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320)
-    for (int i = 0; i < 16; ++i)
-      if (sprite[i]) d[i] = sprite[i];
+  for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
+    Fila16 s, o;
+    std::memcpy(&s, sprite, 16);
+    std::memcpy(&o, d, 16);
+    const Fila16 hueco = reinterpret_cast<Fila16>(s == 0);
+    o = (o & hueco) | (s & ~hueco);
+    std::memcpy(d, &o, 16);
+  }
 }
 
 void PutFondo(const uint8_t* fondo, int orx, int ory, int posx, int posy, uint8_t* screen) {

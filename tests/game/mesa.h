@@ -39,7 +39,8 @@ inline double Real(unsigned hz) { return 1193182.0 / (1193182u / hz); }
 class Mesa : public ::testing::Test {
  protected:
   std::vector<uint8_t> fondo = std::vector<uint8_t>(64000), fondo2 = std::vector<uint8_t>(64000),
-                       sprites = std::vector<uint8_t>(64000), sprites2 = std::vector<uint8_t>(19200);
+                       sprites = std::vector<uint8_t>(64000),
+                       sprites2 = std::vector<uint8_t>(19200);
   Partida p{};
 
   void SetUp() override {
@@ -91,9 +92,7 @@ class Mesa : public ::testing::Test {
   }
 
   // The cell under the Zampi's centre.
-  static unsigned char& BajoZampi() {
-    return laberinto[(zampi.y + 8) / 16][(zampi.x + 8) / 16];
-  }
+  static unsigned char& BajoZampi() { return laberinto[(zampi.y + 8) / 16][(zampi.x + 8) / 16]; }
 
   // An enemy standing on the given cell.
   static void Enemigo(int k, int x, int y) {

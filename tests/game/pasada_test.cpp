@@ -283,8 +283,8 @@ struct Trampa {
 
 TEST_F(PasadaTest, CheatKeysWorkOnlyInCheatMode) {
   const Trampa casos[] = {
-      {kCheat1, 1, 50, 0, 0, 0},   {kCheat2, 2, 50, 0, 0, 0}, {kCheat3, 4, 50, 0, 0, 0},
-      {kCheat4, 2, 0, 0, 3, 0},    // cleared at the end of this pass
+      {kCheat1, 1, 50, 0, 0, 0},        {kCheat2, 2, 50, 0, 0, 0}, {kCheat3, 4, 50, 0, 0, 0},
+      {kCheat4, 2, 0, 0, 3, 0},  // cleared at the end of this pass
       {kCheat0, 2, 50, 1, 0, 10 + 192},
   };
   for (int modo = 0; modo <= 1; ++modo) {
@@ -366,8 +366,8 @@ TEST_F(PasadaTest, BonusItemsComeAtFrame1000ThenEvery1200) {
   const struct {
     int32_t tick;  // before the pass
     bool item;
-  } casos[] = {{998, false}, {999, true}, {1199, false}, {1999, false}, {2199, true},
-               {3399, true}, {3400, false}, {0, false}};
+  } casos[] = {{998, false}, {999, true},  {1199, false}, {1999, false},
+               {2199, true}, {3399, true}, {3400, false}, {0, false}};
   for (auto c : casos) {
     SetUp();
     SoloUnaCelda(' ');

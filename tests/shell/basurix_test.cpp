@@ -35,12 +35,16 @@ class Basurix : public ::testing::Test {
 
   void SetUp() override {
     // A copy of the game data, so that a saved score stays out of the build.
-    data = ::testing::TempDir() + "basurix_shell_data";
+    data = ::testing::TempDir() + "basurix_shell_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string cmd = "rm -rf '" + data + "' && cp -r '" BASURIX_DATA_DIR "' '" + data + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+    setenv("XDG_DATA_HOME", (data + "/xdg").c_str(), 1);  // never the user's own scores
     pc::Reset();
     pc::SetDataDir(data);
     cheat = 0;
+    estado = 0;
+    tick = 0;
   }
   void TearDown() override { pc::Reset(); }
 
@@ -138,9 +142,9 @@ TEST_F(Basurix, KeyTwoRedefinesTheKeysAndReturnsToTheMenu) {
   uint16_t saved[4] = {TeclaDerecha, TeclaIzquierda, TeclaArriba, TeclaAbajo};
   uint64_t t = kPresentation + kMenuPage + 20;
   std::string script = std::to_string(t) + " down 3\n" + std::to_string(t + 1) + " up 3\n" +
-                       "100000 down 30\n100001 down 31\n100002 down 32\n100003 down 33\n" +
-                       "100004 up 30\n100004 up 31\n100004 up 32\n100004 up 33\n" +
-                       "101000 down 1\n";
+                       "5000 down 30\n5001 down 31\n5002 down 32\n5003 down 33\n" +
+                       "5004 up 30\n5004 up 31\n5004 up 32\n5004 up 33\n" +
+                       "6000 down 1\n";
   Run(script, true);
   EXPECT_EQ(TeclaDerecha, 30);
   EXPECT_EQ(TeclaIzquierda, 31);

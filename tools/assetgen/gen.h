@@ -64,7 +64,7 @@ struct Rng {
     return s;
   }
   int Below(int n) { return int(Next() % uint32_t(n)); }
-  int Range(int lo, int hi) { return lo + Below(hi - lo + 1); }  // inclusive
+  int Range(int lo, int hi) { return hi <= lo ? lo : lo + Below(hi - lo + 1); }  // inclusive
 };
 // Smooth value noise in 0..65535 at (x, y) with a feature size of `cell` pixels.
 int Noise(uint32_t seed, int x, int y, int cell);
@@ -100,6 +100,8 @@ Image MakeFont(const Glyphs& g);
 // A big version of a text: the glyph shapes scaled by `scale`, one byte per
 // pixel: 0 outside, 1 body. Letters are `scale`*12 wide with `gap` between them.
 Image BigText(const Glyphs& g, const std::string& text, int scale, int gap);
+// The score digits, drawn into row 0 of sheet 2.
+void ScoreDigits(const Glyphs& g, const Palette& pal, Image* sheet2);
 
 // ---- Mazes --------------------------------------------------------------------
 struct Maze {
@@ -126,7 +128,8 @@ struct WorldColours {
 WorldColours ColoursOf(const Palette& pal, const std::string& world);
 Image MakeWorld(const Maze& m, const World& w, const Palette& pal);
 
-Image MakePresent(const Palette& pal, const Glyphs& g);
+// `hero`: the Zampi (sheet cell 0) in NIVEL.PAL entries, drawn big on the title.
+Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero);
 Image MakeFondo(const Palette& pal, const Glyphs& g);
 void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit);
 Image MakeMuerte(int n, const Palette& pal, const Glyphs& g);

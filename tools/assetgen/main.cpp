@@ -90,9 +90,10 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   std::vector<std::string> s1, s2;
   for (const char* f : {"leyenda", "zampi", "desierto", "selva", "polo", "mar", "ciudad"})
     s1.push_back(a(std::string("sprites/") + f + ".txt"));
-  for (const char* f : {"leyenda", "digitos", "objetos", "nave"}) s2.push_back(a(std::string("sprites/") + f + ".txt"));
+  for (const char* f : {"leyenda", "objetos", "nave"}) s2.push_back(a(std::string("sprites/") + f + ".txt"));
   ArtSheet sprite = LoadArt(s1, nivel, 320, 200);
   ArtSheet sprite2 = LoadArt(s2, nivel, 320, 60);
+  ScoreDigits(glyphs, nivel, &sprite2.image);
   WriteFile(o("sprite.raw"), Bytes(sprite.image));
   WriteFile(o("sprite2.raw"), Bytes(sprite2.image));
 
@@ -116,7 +117,7 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   }
 
   // Full-screen pictures.
-  pictures["Present.RAW"] = MakePresent(pals["present"], glyphs);
+  pictures["Present.RAW"] = MakePresent(pals["present"], glyphs, sprite.image.Crop(0, 0, 16, 20));
   pictures["fondo.RAW"] = MakeFondo(pals["ciclo"], glyphs);
   MakeNave(pals["nave"], glyphs, &pictures["nave1.raw"], &pictures["nave2.raw"]);
   for (int n = 1; n <= 4; ++n)

@@ -45,6 +45,7 @@ class SdlBackend final : public Backend {
   void Pump() override;
   void Yield() override { SDL_Delay(1); }
   void SpeakerChanged(double hz) override {
+    speaker_hz_ = hz;
     if (synth_) synth_->SetFrequency(hz);
   }
 
@@ -70,11 +71,14 @@ class SdlBackend final : public Backend {
 
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerSynth> synth_;
+  bool audio_wanted_ = false;  // opened after the first frame is up
+  double speaker_hz_ = 0;
 
   // BASURIX_FRAME_LOG=FILE: steady-clock time stamps (ns) per presented frame,
   // kept in memory and written when the window closes.
   const char* frame_log_path_ = nullptr;
   std::vector<int64_t> frame_log_;
+  int64_t open_stamps_[4] = {};  // Open entered, SDL ready, window, renderer
 };
 
 SdlBackend::~SdlBackend() {
@@ -85,6 +89,9 @@ SdlBackend::~SdlBackend() {
   SDL_Quit();
   if (frame_log_path_) {
     if (FILE* f = std::fopen(frame_log_path_, "w")) {
+      std::fprintf(f, "# open %lld sdl %lld window %lld renderer %lld\n",
+                   static_cast<long long>(open_stamps_[0]), static_cast<long long>(open_stamps_[1]),
+                   static_cast<long long>(open_stamps_[2]), static_cast<long long>(open_stamps_[3]));
       for (size_t i = 0; i + 1 < frame_log_.size(); i += 2)
         std::fprintf(f, "%lld %lld\n", static_cast<long long>(frame_log_[i]),
                      static_cast<long long>(frame_log_[i + 1]));
@@ -99,6 +106,7 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
   frame_log_path_ = std::getenv("BASURIX_FRAME_LOG");
   if (frame_log_path_ && !*frame_log_path_) frame_log_path_ = nullptr;
   if (frame_log_path_) frame_log_.reserve(1 << 17);
+  open_stamps_[0] = NowNs();
 
   // The game keeps its own time; the monitor's refresh must not hold it back.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -107,6 +115,7 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  open_stamps_[1] = NowNs();
   if (scale < 1) scale = 1;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow("BASURIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -115,6 +124,7 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  open_stamps_[2] = NowNs();
   fullscreen_ = fullscreen;
   SDL_SetWindowMinimumSize(window_, kScreenW, kScreenW * kAspectH / kAspectW);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -123,6 +133,7 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
+  open_stamps_[3] = NowNs();
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StopTextInput();  // scan codes only: no input method in the way
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -132,7 +143,7 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
       std::fprintf(stderr, "basurix: renderer %s\n", info.name);
   }
-  if (!mute) OpenAudio();
+  audio_wanted_ = !mute;
   return true;
 }
 
@@ -181,7 +192,10 @@ SDL_AudioDeviceID SdlBackend::OpenDevice() {
   SDL_AudioDeviceID dev =
       SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   // A device opens paused: its thread calls back only once OpenAudio unpauses it.
-  if (dev) synth_ = std::make_unique<SpeakerSynth>(have.freq);
+  if (dev) {
+    synth_ = std::make_unique<SpeakerSynth>(have.freq);
+    synth_->SetFrequency(speaker_hz_);
+  }
   return dev;
 }
 
@@ -214,6 +228,11 @@ void SdlBackend::Present(const uint32_t* pixels, int w, int h) {
   }
   Draw();
   if (frame_log_path_) frame_log_.push_back(NowNs());
+  // The sound device can take a while to answer: the window shows first.
+  if (audio_wanted_) {
+    audio_wanted_ = false;
+    OpenAudio();
+  }
 }
 
 // The picture at the largest 4:3 size that fits, centred on black.

@@ -1,0 +1,6 @@
+// Screenshots are a tool of the native program; the page has no PNG writer.
+#include "pc/machine.h"
+
+namespace pc {
+bool WritePng(const std::string&, const uint32_t*, int, int) { return false; }
+}  // namespace pc

@@ -1,0 +1,310 @@
+// The game data made by tools/assetgen: every file there in its exact size,
+// every block the game draws filled, the world pictures agreeing with their
+// mazes, the mazes keeping the rules the game relies on, the same bytes on
+// every run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Runs the generator into a fresh directory.
+fs::path Generate(const std::string& tag) {
+  fs::path dir = fs::temp_directory_path() / ("basurix_assets_" + tag + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  std::string cmd = std::string("\"") + BASURIX_ASSETGEN + "\" --assets \"" + BASURIX_SOURCE_DIR +
+                    "/assets\" --out \"" + dir.string() + "\"";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(rc, 0) << cmd;
+  return dir;
+}
+
+class Assets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { dir_ = new fs::path(Generate("a")); }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static Bytes File(const std::string& name) { return Read(*dir_ / name); }
+  static fs::path* dir_;
+};
+fs::path* Assets::dir_ = nullptr;
+
+struct World {
+  const char* name;
+  int zampiRow, enemyRow, ypunt;
+};
+// The level table's starts and rubbish rows, world by world.
+const World kWorlds[5] = {
+    {"desierto", 1, 4, 120}, {"selva", 3, 5, 100}, {"polo", 2, 4, 140}, {"mar", 1, 6, 160}, {"ciudad", 1, 7, 80}};
+
+// ---- Files and sizes ------------------------------------------------------------
+
+TEST_F(Assets, EveryFileIsThereInItsSize) {
+  std::map<std::string, size_t> want = {
+      {"present.PAL", 768}, {"NIVEL.PAL", 768},   {"ciclo.PAL", 768},    {"nave.PAL", 768},
+      {"muerte1.PAL", 768}, {"muerte2.PAL", 768}, {"muerte3.PAL", 768},  {"muerte4.PAL", 768},
+      {"letras.raw", 20480}, {"sprite.raw", 64000}, {"sprite2.raw", 19200}, {"Present.RAW", 64000},
+      {"fondo.RAW", 64000}, {"nave1.raw", 64000}, {"nave2.raw", 64000},  {"muerte1.raw", 64000},
+      {"muerte2.raw", 64000}, {"muerte3.raw", 64000}, {"muerte4.raw", 64000}, {"desierto.raw", 64000},
+      {"selva.raw", 64000}, {"polo.raw", 64000},   {"mar.raw", 64000},    {"ciudad.raw", 64000},
+      {"desierto.dat", 231}, {"selva.dat", 231},   {"polo.dat", 231},     {"mar.dat", 231},
+      {"ciudad.dat", 231}};
+  for (auto& [name, size] : want) {
+    ASSERT_TRUE(fs::exists(*dir_ / name)) << name;  // exact case, for case-sensitive systems
+    EXPECT_EQ(fs::file_size(*dir_ / name), size) << name;
+  }
+  for (auto& e : fs::directory_iterator(*dir_)) EXPECT_TRUE(want.count(e.path().filename().string())) << e.path();
+}
+
+TEST_F(Assets, PalettesHoldSixBitValues) {
+  for (const char* n : {"present", "NIVEL", "ciclo", "nave", "muerte1", "muerte2", "muerte3", "muerte4"}) {
+    Bytes p = File(std::string(n) + ".PAL");
+    for (size_t i = 0; i < p.size(); ++i) ASSERT_LE(p[i], 63) << n << " byte " << i;
+  }
+}
+
+// ---- The font ---------------------------------------------------------------------
+
+TEST_F(Assets, FontUsesOnlyTransparencyAndTheTextRamp) {
+  Bytes f = File("letras.raw");
+  for (size_t i = 0; i < f.size(); ++i) ASSERT_TRUE(f[i] <= 1 || f[i] >= 224) << "pixel " << i << " is " << int(f[i]);
+  auto drawn = [&](int x0, int y0) {  // pixels the masked copy draws
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) n += f[(y0 + y) * 160 + x0 + x] > 1;
+    return n;
+  };
+  for (int i = 0; i < 26; ++i) EXPECT_GT(drawn(16 * (i % 10), 16 * (i / 10)), 40) << char('A' + i);
+  for (int d = 0; d < 10; ++d) EXPECT_GT(drawn(16 * d, 48), 40) << char('0' + d);
+  EXPECT_EQ(drawn(144, 32), 0) << "the blank";
+  // Bright ink and dark edges: the top of the ramp for the letters, its dark end around them.
+  int bright = 0, dark = 0;
+  for (auto v : f) bright += v >= 245, dark += v >= 224 && v < 232;
+  EXPECT_GT(bright, 2000);
+  EXPECT_GT(dark, 2000);
+}
+
+// ---- The sheets -------------------------------------------------------------------
+
+// Pixels a block draws: PutSprite draws every value but 0, the masked copy every value above 1.
+int Drawn(const Bytes& sheet, int x0, int y0, int w, int h, bool masked) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += masked ? sheet[y * 320 + x] > 1 : sheet[y * 320 + x] != 0;
+  return n;
+}
+int CellX(int c) { return 16 * (c % 20); }
+int CellY(int c) { return 20 * (c / 20); }
+
+TEST_F(Assets, EveryActorCellIsDrawn) {
+  Bytes s = File("sprite.raw");
+  std::vector<int> cells;
+  for (int c = 0; c < 40; ++c)
+    if (c < 16 || c >= 20) cells.push_back(c);  // Zampi, with capsule, death
+  for (int c : {56, 57, 58}) cells.push_back(c);     // eaten enemy
+  for (int b : {40, 48, 60, 68, 80, 88, 100, 108, 120, 128, 140, 148, 160, 168, 180, 188})
+    for (int k = 0; k < 8; ++k) cells.push_back(b + k);
+  std::set<int> seen;
+  for (int c : cells) {
+    EXPECT_TRUE(seen.insert(c).second) << "cell " << c << " belongs to two blocks";
+    EXPECT_GT(Drawn(s, CellX(c), CellY(c), 16, 20, false), 30) << "cell " << c;
+    // actors stand in their maze cell: the last 4 rows cover the cell below
+    EXPECT_EQ(Drawn(s, CellX(c), CellY(c) + 16, 16, 4, false), 0) << "cell " << c << " reaches below its 16 rows";
+  }
+  // With a capsule in force the Zampi looks different.
+  for (int c = 0; c < 16; ++c) {
+    int diff = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        diff += s[(CellY(c) + y) * 320 + CellX(c) + x] != s[(CellY(c + 20) + y) * 320 + CellX(c + 20) + x];
+    EXPECT_GT(diff, 40) << "cells " << c << " and " << c + 20;
+  }
+}
+
+TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
+  // Collecting a cell repaints its picture from row 4 down (4..19): rows 0..3
+  // would stay on the board.
+  Bytes s = File("sprite.raw"), s2 = File("sprite2.raw");
+  for (const World& w : kWorlds)
+    for (int x : {256, 272, 288}) {
+      EXPECT_GT(Drawn(s, x, w.ypunt, 16, 20, true), 20) << w.name << " rubbish at x " << x;
+      EXPECT_EQ(Drawn(s, x, w.ypunt, 16, 4, true), 0) << w.name << " rubbish at x " << x;
+    }
+  for (int col : {8, 1, 4, 3, 0, 6, 9}) {  // xsorpresa
+    EXPECT_GT(Drawn(s2, 16 * col, 20, 16, 20, true), 20) << "item column " << col;
+    EXPECT_EQ(Drawn(s2, 16 * col, 20, 16, 4, true), 0) << "item column " << col;
+  }
+}
+
+TEST_F(Assets, DigitsAndCarrierAreDrawnWhereTheGameLooks) {
+  Bytes s2 = File("sprite2.raw");
+  for (int d = 0; d < 10; ++d) {
+    EXPECT_GT(Drawn(s2, 16 * d, 0, 16, 20, false), 30) << "digit " << d;
+    // the game repaints only 17 rows behind a score digit
+    EXPECT_EQ(Drawn(s2, 16 * d, 17, 16, 3, false), 0) << "digit " << d;
+  }
+  for (int x : {0, 32, 64, 96}) {
+    EXPECT_GT(Drawn(s2, x, 40, 32, 20, true), 60) << "flight frame " << x;
+    // it moves a pixel a frame and repaints 2 pixels behind: the edge columns stay empty
+    EXPECT_EQ(Drawn(s2, x, 40, 1, 20, true) + Drawn(s2, x + 31, 40, 1, 20, true), 0) << "flight frame " << x;
+  }
+  for (int x : {128, 160, 192}) EXPECT_GT(Drawn(s2, x, 40, 32, 20, true), 60) << "hover frame " << x;
+  EXPECT_GT(Drawn(s2, 224, 40, 16, 20, false), 60) << "carried Zampi";
+  // its top 3 rows would stay on screen above the landed Zampi
+  EXPECT_EQ(Drawn(s2, 224, 40, 16, 3, false), 0);
+}
+
+// ---- The mazes --------------------------------------------------------------------
+
+std::vector<std::string> Rows(const Bytes& b) {
+  std::vector<std::string> rows;
+  std::string cur;
+  for (unsigned char c : b) {
+    if (c == '\n') rows.push_back(cur), cur.clear();
+    else cur += char(c);
+  }
+  EXPECT_TRUE(cur.empty()) << "the last line ends with LF";
+  return rows;
+}
+
+TEST_F(Assets, MazesKeepTheGameRules) {
+  for (const World& w : kWorlds) {
+    SCOPED_TRACE(w.name);
+    auto g = Rows(File(std::string(w.name) + ".dat"));
+    ASSERT_EQ(g.size(), 11u);
+    for (auto& r : g) ASSERT_EQ(r.size(), 20u);
+    auto wall = [&](int c, int r) { return c < 0 || c > 19 || r < 0 || r > 10 || g[r][c] == '1'; };
+    // starts open; enemies move down from theirs without a wall test
+    EXPECT_FALSE(wall(9, w.zampiRow));
+    for (int c : {9, 10}) {
+      EXPECT_FALSE(wall(c, w.enemyRow)) << c;
+      EXPECT_FALSE(wall(c, w.enemyRow + 1)) << c;
+    }
+    int capsules = 0, items = 0, rubbish = 0;
+    for (int r = 0; r < 11; ++r)
+      for (int c = 0; c < 20; ++c) {
+        char k = g[r][c];
+        EXPECT_TRUE(k == ' ' || (k >= '0' && k <= '8')) << c << "," << r;
+        bool border = r == 0 || r == 10 || c == 0 || c == 19;
+        if (border && k != '1') {
+          // a tunnel: nothing to pick up (neither drawn nor counted), its
+          // partner on the opposite edge, an open cell inward
+          EXPECT_EQ(k, ' ') << c << "," << r;
+          bool side = c == 0 || c == 19;
+          EXPECT_FALSE(side && (r == 0 || r == 10)) << "open corner " << c << "," << r;
+          EXPECT_FALSE(wall(side ? 19 - c : c, side ? r : 10 - r)) << "unpaired tunnel " << c << "," << r;
+          EXPECT_FALSE(wall(c == 0 ? 1 : c == 19 ? 18 : c, r == 0 ? 1 : r == 10 ? 9 : r)) << c << "," << r;
+        }
+        if (!border) capsules += k == '2', items += k >= '3' && k <= '8', rubbish += k == '0';
+      }
+    EXPECT_EQ(capsules, 4);
+    EXPECT_GE(items, 2);
+    EXPECT_GE(rubbish, 60);
+    // every open cell reachable without the tunnels, which enemies cannot take
+    std::set<int> seen{w.zampiRow * 20 + 9};
+    std::vector<int> todo{w.zampiRow * 20 + 9};
+    while (!todo.empty()) {
+      int f = todo.back();
+      todo.pop_back();
+      int c = f % 20, r = f / 20;
+      for (int d : {0, 1, 2, 3}) {
+        int nc = c + (d == 0) - (d == 1), nr = r + (d == 2) - (d == 3);
+        if (!wall(nc, nr) && seen.insert(nr * 20 + nc).second) todo.push_back(nr * 20 + nc);
+      }
+    }
+    for (int r = 0; r < 11; ++r)
+      for (int c = 0; c < 20; ++c)
+        if (!wall(c, r)) EXPECT_TRUE(seen.count(r * 20 + c)) << "unreachable " << c << "," << r;
+  }
+}
+
+// ---- The pictures -------------------------------------------------------------------
+
+// World i owns NIVEL.PAL entries 96 + 32i .. 127 + 32i: 16 floor colours, then
+// 16 wall colours. A wall cell (c, r) of the maze covers screen (16c, 3 + 16r),
+// 16x16: all of it must be wall colours, and every open cell all floor colours.
+TEST_F(Assets, WorldPicturesDrawTheirMazesWalls) {
+  for (int i = 0; i < 5; ++i) {
+    const World& w = kWorlds[i];
+    SCOPED_TRACE(w.name);
+    auto g = Rows(File(std::string(w.name) + ".dat"));
+    Bytes pic = File(std::string(w.name) + ".raw");
+    ASSERT_EQ(g.size(), 11u);
+    int floorLo = 96 + 32 * i, wallLo = floorLo + 16;
+    for (int r = 0; r < 11; ++r)
+      for (int c = 0; c < 20; ++c) {
+        bool isWall = g[r][c] == '1';
+        int bad = 0;
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x) {
+            int v = pic[(3 + 16 * r + y) * 320 + 16 * c + x];
+            bool inWall = v >= wallLo && v < wallLo + 16, inFloor = v >= floorLo && v < floorLo + 16;
+            bad += isWall ? !inWall : !inFloor;
+          }
+        EXPECT_EQ(bad, 0) << (isWall ? "wall" : "path") << " cell " << c << "," << r;
+      }
+    // The status line is calm behind the lives and the score: few colours.
+    std::set<int> colours;
+    for (int y = 180; y < 197; ++y)
+      for (int x = 178; x < 178 + 17 * 8; ++x) colours.insert(pic[y * 320 + x]);
+    EXPECT_LE(colours.size(), 3u);
+  }
+}
+
+TEST_F(Assets, AttractBackgroundLeavesTheTextColoursAlone) {
+  Bytes f = File("fondo.RAW");
+  for (size_t i = 0; i < f.size(); ++i) ASSERT_LT(f[i], 224) << "pixel " << i;
+}
+
+TEST_F(Assets, MapLightsEveryWorldsRectangle) {
+  Bytes plain = File("nave1.raw"), lit = File("nave2.raw");
+  const int rect[5][4] = {{102, 35, 114, 74}, {7, 12, 88, 85}, {219, 10, 95, 89}, {5, 106, 92, 81}, {221, 105, 92, 82}};
+  for (auto& r : rect) {
+    int diff = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) diff += plain[y * 320 + x] != lit[y * 320 + x];
+    EXPECT_GT(diff, r[2] * r[3] / 2) << "rectangle at " << r[0] << "," << r[1];
+  }
+}
+
+TEST_F(Assets, PicturesAreNotBlank) {
+  for (const char* n : {"Present.RAW", "fondo.RAW", "nave1.raw", "muerte1.raw", "muerte2.raw", "muerte3.raw",
+                        "muerte4.raw", "desierto.raw", "selva.raw", "polo.raw", "mar.raw", "ciudad.raw"}) {
+    Bytes p = File(n);
+    std::set<int> colours(p.begin(), p.end());
+    EXPECT_GT(colours.size(), 12u) << n;
+  }
+}
+
+// ---- Determinism ------------------------------------------------------------------
+
+TEST_F(Assets, SameSourcesGiveTheSameBytes) {
+  fs::path again = Generate("b");
+  for (auto& e : fs::directory_iterator(*dir_)) {
+    auto name = e.path().filename();
+    EXPECT_TRUE(Read(e.path()) == Read(again / name)) << name;
+  }
+  fs::remove_all(again);
+}
+
+}  // namespace

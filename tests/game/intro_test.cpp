@@ -1,0 +1,106 @@
+// The world introduction and the arrival: their length in frames, what they
+// leave on the screen, and the pause of the frame pass.
+#include "game/intro.h"
+
+#include <cstdio>
+#include <string>
+
+#include "mesa.h"
+
+namespace {
+
+using mesa::Mesa;
+
+class IntroTest : public Mesa {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    Mesa::SetUp();
+    dir = ::testing::TempDir() + "basurix_intro_" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    Fichero("nave1.raw", std::string(64000, char(10)));
+    Fichero("nave2.raw", std::string(64000, char(20)));
+    Fichero("nave.PAL", std::string(768, char(33)));
+    pc::SetDataDir(dir);
+  }
+
+  void Fichero(const char* nombre, const std::string& bytes) {
+    FILE* f = std::fopen((dir + "/" + nombre).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+};
+
+// The lit rectangle of every world, taken from nave2 onto nave1.
+TEST_F(IntroTest, WorldIntroductionLightsTheWorldOfTheLevel) {
+  const struct {
+    int nivel, x, y, ancho, alto;
+  } casos[] = {{0, 102, 35, 114, 74},  {10, 102, 35, 114, 74}, {2, 7, 12, 88, 85},
+               {4, 219, 10, 95, 89},   {6, 5, 106, 92, 81},    {8, 221, 105, 92, 82},
+               {18, 221, 105, 92, 82}, {19, 221, 105, 92, 82}};
+  for (auto c : casos) {
+    SCOPED_TRACE(c.nivel);
+    const uint64_t r0 = pc::Retraces();
+    VerNivel(c.nivel);
+    EXPECT_EQ(pc::Retraces() - r0, 65u + 9 * 35 + 30 + 64);
+    int lit = 0, fuera = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool dentro = x >= c.x && x < c.x + c.ancho && y >= c.y && y < c.y + c.alto;
+        const uint8_t v = Pixel(x, y);
+        lit += dentro && v == 20;
+        fuera += !dentro && v != 10;
+      }
+    EXPECT_EQ(lit, c.ancho * c.alto);
+    EXPECT_EQ(fuera, 0);
+    const uint8_t* dac = pc::Dac();
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[i], 0) << "faded out";
+    EXPECT_EQ(PalMorir[0], 33);
+  }
+}
+
+TEST_F(IntroTest, ArrivalTakes405FramesAndLeavesTheZampiOnItsCell) {
+  ASSERT_EQ(zampi.x, 144);
+  ASSERT_EQ(zampi.y, 16);
+  Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+  const uint64_t r0 = pc::Retraces();
+  Planear();
+  EXPECT_EQ(pc::Retraces() - r0, 405u);
+  // The landed Zampi at its board place; above it the carried picture's top
+  // three rows, which nothing has repainted.
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(Pixel(150, iniy + 16 + y), mesa::ColorCelda(3)) << y;
+  for (int y = 16; y < 19; ++y) EXPECT_EQ(Pixel(150, y), mesa::ColorCelda2(54)) << y;
+  // The carrier itself is gone: its rows show the board again, but for the
+  // first column of the last flight frame before the hover (x = 127) and of
+  // the very last one (x = 287): the repaints that follow start one column
+  // further right.
+  for (int y = 16; y < 36; ++y) {
+    EXPECT_EQ(Pixel(127, y), mesa::ColorCelda2(46)) << y;
+    EXPECT_EQ(Pixel(287, y), mesa::ColorCelda2(46)) << y;
+  }
+  for (int x = 0; x < 320; ++x) {
+    if ((x >= 144 && x < 160) || x == 127 || x == 287) continue;
+    for (int y = 16; y < 36; ++y) ASSERT_EQ(Pixel(x, y), Fondo[y * 320 + x]) << x << "," << y;
+  }
+}
+
+TEST_F(IntroTest, PauseSilencesWaitsForTheReleaseAndAKeyWithoutAFrame) {
+  InstalarRutinaTeclado();
+  BajoZampi() = '0';
+  Pasada(&p);  // tune 0 starts: 200
+  pc::SetScript({{2, pc::ScriptEvent::Down, kF1},
+                 {50, pc::ScriptEvent::Up, kF1},
+                 {60, pc::ScriptEvent::Down, 30}});
+  Pasada(&p);  // 300; F1 arrives with this pass's retrace
+  Pasada(&p);  // the pause: F1 up, then a key, all within retrace 2
+  EXPECT_EQ(pc::Retraces(), 3u);
+  const auto& log = pc::SpeakerLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], std::make_pair(uint64_t{2}, 0.0));
+  EXPECT_EQ(log[3], std::make_pair(uint64_t{3}, mesa::Real(400)));
+}
+
+}  // namespace

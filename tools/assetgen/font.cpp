@@ -1,0 +1,155 @@
+// The font sheet "letras.raw" (160x128) and big text for the title pictures.
+#include <sstream>
+
+#include "gen.h"
+
+namespace ag {
+
+namespace {
+const int kBodyW = 11, kBodyH = 12;
+const int kInkTop = 255, kInkBottom = 245;  // the ink, shaded down the letter
+const int kOutline = 227;                   // dark ring around the ink
+const int kShadow = 224;                    // black drop shadow
+}  // namespace
+
+Glyphs LoadGlyphs(const std::string& path) {
+  Glyphs g;
+  std::istringstream in(ReadText(path));
+  std::string line;
+  int n = 0;
+  char cur = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') {
+      continue;
+    }
+    if (line.rfind("glyph ", 0) == 0 && line.size() == 7) {
+      cur = line[6];
+      if (g.body.count(cur)) Fail(path, n, std::string("glyph ") + cur + " twice");
+      g.body[cur];
+      continue;
+    }
+    if (line.rfind("  ", 0) != 0 || !cur) Fail(path, n, "expected 'glyph X' or an indented row");
+    std::string row = line.substr(2);
+    if (int(row.size()) != kBodyW) Fail(path, n, "glyph rows are 11 wide");
+    for (char c : row)
+      if (c != '#' && c != '.') Fail(path, n, "glyph rows hold only '#' and '.'");
+    if (int(g.body[cur].size()) >= kBodyH) Fail(path, n, "glyphs are 12 rows high");
+    g.body[cur].push_back(row);
+  }
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
+  for (char c = '0'; c <= '9'; ++c)
+    if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
+  return g;
+}
+
+Image MakeFont(const Glyphs& g) {
+  Image sheet(160, 128);
+  auto cell = [&](char c, int cx, int cy) {
+    const auto& b = g.body.at(c);
+    Image m(16, 16);  // 0 empty, 1 ink
+    for (int y = 0; y < kBodyH; ++y)
+      for (int x = 0; x < kBodyW; ++x)
+        if (b[y][x] == '#') m.at(x + 2, y + 2) = 1;
+    Image out(16, 16);
+    // shadow first, then the outline ring, then the ink on top
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        bool ink = m.at(x, y) == 1;
+        bool ring = false, shadow = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (m.in(x + dx, y + dy) && m.at(x + dx, y + dy) == 1) ring = true;
+        for (int d = 1; d <= 2; ++d)
+          if (m.in(x - d, y - d) && m.at(x - d, y - d) == 1) shadow = true;
+        if (ink) {
+          int row = y - 2;
+          int v = kInkTop - (kInkTop - kInkBottom) * row / (kBodyH - 1);
+          // a brighter rim along the top and left edges of every stroke
+          bool top = !m.in(x, y - 1) || m.at(x, y - 1) == 0;
+          bool left = !m.in(x - 1, y) || m.at(x - 1, y) == 0;
+          bool bottom = !m.in(x, y + 1) || m.at(x, y + 1) == 0;
+          bool right = !m.in(x + 1, y) || m.at(x + 1, y) == 0;
+          if (bottom || right) v -= 5;
+          if (top || left) v = 255;
+          out.at(x, y) = uint8_t(v);
+        } else if (ring) {
+          out.at(x, y) = kOutline;
+        } else if (shadow) {
+          out.at(x, y) = kShadow;
+        }
+      }
+    sheet.Blit(out, cx, cy, -1);
+  };
+  for (int i = 0; i < 26; ++i) cell(char('A' + i), 16 * (i % 10), 16 * (i / 10));
+  for (int d = 0; d < 10; ++d) cell(char('0' + d), 16 * d, 48);
+  // Characters without a glyph are drawn as the sheet's column x = 0, rows
+  // 0..15, one pixel wide: the left edge of the 'A' cell. A small dot at the
+  // baseline there makes them read as punctuation.
+  sheet.at(0, 11) = kOutline;
+  sheet.at(0, 12) = 250;
+  sheet.at(0, 13) = 246;
+  sheet.at(0, 14) = kOutline;
+  // The blank (144, 32) stays transparent.
+  return sheet;
+}
+
+Image BigText(const Glyphs& g, const std::string& text, int scale, int gap) {
+  int n = int(text.size());
+  int cw = kBodyW * scale + gap;
+  Image im(std::max(1, n * cw - gap), kBodyH * scale);
+  for (int i = 0; i < n; ++i) {
+    auto it = g.body.find(text[i]);
+    if (it == g.body.end()) continue;  // blank
+    for (int y = 0; y < kBodyH * scale; ++y)
+      for (int x = 0; x < kBodyW * scale; ++x) {
+        int bx = x / scale, by = y / scale;
+        bool on = it->second[by][bx] == '#';
+        // round the steps of diagonals: fill the inner corner of a step
+        if (!on && scale >= 3) {
+          int fx = x % scale, fy = y % scale;
+          auto at = [&](int xx, int yy) {
+            return xx >= 0 && yy >= 0 && xx < kBodyW && yy < kBodyH && it->second[yy][xx] == '#';
+          };
+          int sx = fx < scale / 2 ? -1 : 1, sy = fy < scale / 2 ? -1 : 1;
+          int ex = sx < 0 ? fx : scale - 1 - fx, ey = sy < 0 ? fy : scale - 1 - fy;
+          if (at(bx + sx, by) && at(bx, by + sy) && ex + ey < scale / 2) on = true;
+        }
+        if (on) im.at(i * cw + x, y) = 1;
+      }
+  }
+  return im;
+}
+
+}  // namespace ag
+
+namespace ag {
+
+// The score digits of sheet 2 (row y = 0) are the font's digit shapes in gold
+// with an ink outline, kept in rows 0..16: the game repaints only 17x17
+// behind a digit before drawing the next one.
+void ScoreDigits(const Glyphs& g, const Palette& pal, Image* sheet) {
+  const char* ramp[] = {"gold7", "gold7", "gold6", "gold6", "gold6", "gold5", "gold5", "gold5", "gold4", "gold4", "gold3", "gold3"};
+  for (int d = 0; d < 10; ++d) {
+    const auto& b = g.body.at(char('0' + d));
+    auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < 11 && y < 12 && b[y][x] == '#'; };
+    for (int y = -1; y <= 13; ++y)
+      for (int x = -1; x <= 12; ++x) {
+        int px = 16 * d + 2 + x, py = 2 + y;
+        if (ink(x, y)) {
+          int c = pal.Index(ramp[y]);
+          if (!ink(x - 1, y) || !ink(x, y - 1)) c = pal.Index(y < 6 ? "white" : "gold6");
+          sheet->at(px, py) = uint8_t(c);
+        } else {
+          bool near = false;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) near = near || ink(x + dx, y + dy);
+          if (near || ink(x - 1, y - 1)) sheet->at(px, py) = uint8_t(pal.Index("ink"));
+        }
+      }
+  }
+}
+
+}  // namespace ag

@@ -1,0 +1,428 @@
+// The full-screen pictures: the presentation, the attract background, the
+// planet map of the world introduction and the four game-over pictures. All
+// drawn from shapes, noise with fixed seeds and the font's letter shapes.
+#include <algorithm>
+#include <cmath>
+
+#include "gen.h"
+
+namespace ag {
+
+namespace {
+
+struct Pic {
+  const Palette& pal;
+  Image im{320, 200};
+  explicit Pic(const Palette& p) : pal(p) {}
+  int C(const std::string& n) const { return pal.Index(n); }
+  // entry `i` of ramp `name` (clamped to 0..n-1)
+  int R(const std::string& name, int n, int i) const { return C(name + std::to_string(std::clamp(i, 0, n - 1))); }
+  int RampV(const std::string& name, int n, int v, int x, int y) const {
+    return R(name, n, DitherLevel(std::clamp(v, 0, 65535), n, x, y));
+  }
+};
+
+void Gradient(Pic& p, int y0, int y1, const std::string& ramp, int n, int from, int to) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int v = from + (to - from) * (y - y0) / std::max(1, y1 - y0 - 1);
+      p.im.at(x, y) = uint8_t(p.RampV(ramp, n, v, x, y));
+    }
+}
+
+void Stars(Pic& p, uint32_t seed, int count, int maxY, int brightness) {
+  Rng rng(seed);
+  for (int i = 0; i < count; ++i) {
+    int x = rng.Range(0, 319), y = rng.Range(0, maxY - 1);
+    int b = rng.Below(8) * brightness / 8;
+    p.im.at(x, y) = uint8_t(p.R("star", 8, b));
+    if (b >= 6 && i % 5 == 0) {  // a bright one twinkles with a cross
+      p.im.set(x - 1, y, p.R("star", 8, b - 3));
+      p.im.set(x + 1, y, p.R("star", 8, b - 3));
+      p.im.set(x, y - 1, p.R("star", 8, b - 3));
+      p.im.set(x, y + 1, p.R("star", 8, b - 3));
+    }
+  }
+}
+
+// A lit sphere: continents from noise, lit from the upper left.
+void Planet(Pic& p, int cx, int cy, int r, uint32_t seed, const std::string& ramp, int n, int landLift, bool clouds) {
+  for (int y = std::max(0, cy - r); y < std::min(200, cy + r + 1); ++y)
+    for (int x = std::max(0, cx - r); x < std::min(320, cx + r + 1); ++x) {
+      double dx = double(x - cx) / r, dy = double(y - cy) / r;
+      double d2 = dx * dx + dy * dy;
+      if (d2 > 1.0) continue;
+      double z = std::sqrt(1.0 - d2);
+      double light = std::max(0.0, -0.55 * dx - 0.6 * dy + 0.58 * z);
+      int land = Fractal(seed, x + int(dx * 40), y, 40, 4);
+      double v = light * 0.75 + (land > 34000 ? landLift / 65535.0 : 0.0);
+      p.im.at(x, y) = uint8_t(p.RampV(ramp, n, int(v * 65535), x, y));
+      if (clouds && p.pal.Has("cloud0")) {
+        int cl = Fractal(seed + 9, x * 2, y * 3, 24, 3);
+        if (cl > 44000 && light > 0.15) p.im.at(x, y) = uint8_t(p.RampV("cloud", 8, int(light * 65535), x, y));
+      }
+    }
+}
+
+// Big letters from the font shapes: a shaded face, a bevel, a dark outline
+// and a drop shadow.
+void Word(Pic& p, const Glyphs& g, const std::string& text, int scale, int x0, int y0, const std::string& ramp,
+          int n, const std::string& dark) {
+  Image m = BigText(g, text, scale, scale);
+  int ow = std::max(1, scale / 2 + 1), sh = scale + 1;
+  auto on = [&](int x, int y) { return m.in(x, y) && m.at(x, y); };
+  for (int y = -ow; y < m.h + sh + ow; ++y)
+    for (int x = -ow; x < m.w + sh + ow; ++x) {
+      int px = x0 + x, py = y0 + y;
+      if (!p.im.in(px, py)) continue;
+      if (on(x, y)) {
+        // the face: bright in the upper half, a darker band below, rim light
+        int t = y * 65535 / std::max(1, m.h - 1);
+        int v = t < 30000 ? 60000 - t / 3 : 30000 + (t - 30000) * 2 / 3;
+        if (!on(x - 1, y - 1) || !on(x - 1, y) || !on(x, y - 1)) v = 65535;
+        if (!on(x + 1, y + 1) || !on(x + 1, y)) v = std::min(v, 20000);
+        p.im.at(px, py) = uint8_t(p.RampV(ramp, n, v, px, py));
+        continue;
+      }
+      bool ring = false;
+      for (int dy = -ow; dy <= ow && !ring; ++dy)
+        for (int dx = -ow; dx <= ow; ++dx)
+          if (on(x + dx, y + dy)) {
+            ring = true;
+            break;
+          }
+      if (ring) p.im.at(px, py) = uint8_t(p.R(dark, 8, 0));
+      else {
+        bool shadow = false;
+        for (int d = 1; d <= sh && !shadow; ++d) shadow = on(x - d, y - d);
+        if (shadow) p.im.at(px, py) = uint8_t(p.R(dark, 8, 1));
+      }
+    }
+}
+
+int WordWidth(const std::string& text, int scale) { return int(text.size()) * (11 * scale + scale) - scale; }
+
+void CentreWord(Pic& p, const Glyphs& g, const std::string& text, int scale, int y, const std::string& ramp, int n,
+                const std::string& dark) {
+  Word(p, g, text, scale, (320 - WordWidth(text, scale)) / 2, y, ramp, n, dark);
+}
+
+// A heap of rubbish: a noisy hill with cans, bottles and tyres half buried.
+void Heap(Pic& p, uint32_t seed, int baseY, int peakX, int height, int width) {
+  Rng rng(seed);
+  for (int x = 0; x < 320; ++x) {
+    double d = double(x - peakX) / width;
+    int top = baseY - int(height * std::exp(-d * d * 2.2)) + (Noise(seed, x, 0, 9) - 32768) / 4000 +
+              (Noise(seed + 1, x, 0, 3) - 32768) / 9000;
+    for (int y = std::max(0, top); y < 200; ++y) {
+      int v = 36000 - (y - top) * 300 + (Fractal(seed + 2, x, y, 8, 3) - 32768) / 2;
+      if (y - top < 2) v = 52000;
+      p.im.at(x, y) = uint8_t(p.RampV("heap", 32, v, x, y));
+    }
+  }
+  for (int i = 0; i < 260; ++i) {  // things sticking out of it
+    int x = rng.Range(0, 319);
+    double d = double(x - peakX) / width;
+    int top = baseY - int(height * std::exp(-d * d * 2.2));
+    int y = rng.Range(std::max(0, top + 2), 199);
+    int kind = rng.Below(3), c = rng.Range(1, 15);
+    if (kind == 0) {  // a can
+      p.im.Fill(x, y, 3, 5, p.R("junk", 16, c));
+      p.im.Fill(x, y, 1, 5, p.R("junk", 16, c + 2));
+    } else if (kind == 1) {  // a bottle lying down
+      p.im.Fill(x, y, 6, 2, p.R("junk", 16, c));
+      p.im.set(x + 6, y, p.R("junk", 16, c));
+      p.im.set(x + 1, y, p.R("glint", 8, 7));
+    } else {  // a tyre
+      Disc(p.im, x, y, 3, p.R("heap", 32, 2));
+      Disc(p.im, x, y, 1, p.R("heap", 32, 12));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- The presentation ------------------------------------------------------------
+
+Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
+  Pic p(pal);
+  Gradient(p, 0, 200, "sky", 32, 0, 52000);
+  Stars(p, 11, 260, 200, 8);
+  // the atmosphere's glow, then the planet rising at the bottom
+  for (int y = 120; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double d = std::hypot(x - 160.0, y - 420.0) - 290.0;
+      if (d > 0 && d < 10) p.im.at(x, y) = uint8_t(p.RampV("halo", 8, int(65535 - d * 6500), x, y));
+    }
+  Planet(p, 160, 420, 290, 5, "planet", 32, 14000, true);
+  // junk drifting around the planet
+  Rng rng(17);
+  for (int i = 0; i < 70; ++i) {
+    double a = rng.Below(1000) / 1000.0 * 3.14159 + 3.14159;
+    int rr = 300 + rng.Range(8, 60);
+    int x = 160 + int(std::cos(a) * rr), y = 420 + int(std::sin(a) * rr * 0.95);
+    if (!p.im.in(x, y)) continue;
+    int c = p.R("junk", 8, rng.Range(3, 7));
+    p.im.Fill(x, y, rng.Range(1, 3), rng.Range(1, 2), c);
+    p.im.set(x, y, p.R("junk", 8, 7));
+  }
+  // the Zampi, three times its size, standing on its planet; present.PAL
+  // holds NIVEL.PAL's sprite colours 0..42 from entry 208 on
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int v = hero.at(x, y);
+      if (v == 91) v = 10;  // white: the brightest grey is the same colour
+      if (v == 0 || v > 42) continue;
+      p.im.Fill(136 + 3 * x, 92 + 3 * y, 3, 3, 208 + v);
+    }
+  CentreWord(p, g, "BASURIX", 3, 22, "logo", 32, "edge");
+  CentreWord(p, g, "SALVA TU PLANETA", 1, 76, "title", 16, "edge");
+  return p.im;
+}
+
+// ---- The attract background: dark, calm, a dim planet below --------------------
+
+Image MakeFondo(const Palette& pal, const Glyphs&) {
+  Pic p(pal);
+  Gradient(p, 0, 200, "sky", 32, 2000, 60000);
+  Stars(p, 23, 200, 200, 5);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double d = std::hypot(x - 160.0, y - 640.0) - 455.0;
+      if (d > 0 && d < 5) p.im.at(x, y) = uint8_t(p.RampV("rim", 8, int(52000 - d * 10000), x, y));
+    }
+  for (int y = 185; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double dx = (x - 160.0) / 455.0, dy = (y - 640.0) / 455.0;
+      if (dx * dx + dy * dy > 1.0) continue;
+      int land = Fractal(31, x, y, 30, 3);
+      int v = 20000 + (land > 36000 ? 24000 : 0) - int(std::fabs(dx) * 30000);
+      p.im.at(x, y) = uint8_t(p.RampV("planet", 24, v, x, y));
+    }
+  // a thin frame around the page
+  for (int i = 0; i < 3; ++i) {
+    int c = p.R("frame", 8, i == 1 ? 6 : 2);
+    Rect(p.im, i, i, 320 - 2 * i, 200 - 2 * i, c);
+  }
+  return p.im;
+}
+
+// ---- The planet map ---------------------------------------------------------------
+
+namespace {
+struct Region {
+  const char* name;
+  int x, y, w, h;
+};
+const Region kRegions[5] = {{"DESIERTO", 102, 35, 114, 74},
+                            {"SELVA", 7, 12, 88, 85},
+                            {"POLO", 219, 10, 95, 89},
+                            {"MAR", 5, 106, 92, 81},
+                            {"CIUDAD", 221, 105, 92, 82}};
+}  // namespace
+
+void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
+  Pic p(pal);
+  // the ocean with a grid of meridians and parallels
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int n = Fractal(41, x, y, 32, 3);
+      double vig = std::hypot((x - 160) / 190.0, (y - 100) / 130.0);
+      int v = 30000 + (n - 32768) / 2 - int(vig * 18000);
+      int c = p.RampV("ocean", 16, v, x, y);
+      if ((x % 32 == 16 || y % 25 == 12) && (x + y) % 2 == 0) c = p.R("grid", 8, 3);
+      p.im.at(x, y) = uint8_t(c);
+    }
+  // the five lands, each filling most of its rectangle with a ragged coast
+  for (int w = 0; w < 5; ++w) {
+    const Region& r = kRegions[w];
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        int edge = std::min({x - r.x, r.x + r.w - 1 - x, y - r.y, r.y + r.h - 1 - y});
+        int coast = 5 + Noise(100 + w, x, y, 9) * 9 / 65535;
+        if (edge < coast) continue;
+        int n = Fractal(200 + w, x, y, 12, 3);
+        int c;
+        switch (w) {
+          case 0: {  // dunes
+            int dune = int(std::sin(x * 0.25 + y * 0.5 + n / 9000.0) * 12000);
+            c = p.RampV("sand", 16, 34000 + dune + (n - 32768) / 3, x, y);
+            break;
+          }
+          case 1: {  // canopy, a river through it
+            c = p.RampV("jungle", 16, 28000 + (n - 32768), x, y);
+            int river = r.y + r.h / 2 + int(std::sin((x - r.x) * 0.12) * 10) - (x - r.x) / 4;
+            if (std::abs(y - river) <= 1) c = p.R("lagoon", 16, 7);
+            break;
+          }
+          case 2: {  // ice with crevasses
+            c = p.RampV("ice", 16, 46000 + (n - 32768) / 2, x, y);
+            if (std::abs(Noise(300, x, y, 14) - 32768) < 900) c = p.R("ice", 16, 3);
+            break;
+          }
+          case 3: {  // shallow sea with islands
+            c = p.RampV("lagoon", 16, 24000 + (n - 32768) / 2, x, y);
+            if (n > 45000) c = p.RampV("sand", 16, 40000 + (n - 45000), x, y);
+            else if (n > 42000) c = p.R("lagoon", 16, 14);
+            break;
+          }
+          default: {  // streets and blocks with lit windows
+            bool street = (x - r.x) % 12 < 2 || (y - r.y) % 10 < 2;
+            c = street ? p.R("city", 16, 3) : p.RampV("city", 16, 30000 + (n - 32768) / 2, x, y);
+            if (!street && Hash(7, x, y) % 11 == 0) c = p.R("lights", 8, int(Hash(8, x, y) % 8));
+            break;
+          }
+        }
+        p.im.at(x, y) = uint8_t(c);
+      }
+  }
+  // pyramids in the desert, a coastline shade under every land
+  for (int k = 0; k < 3; ++k) {
+    int px = 130 + 28 * k, py = 70 + (k % 2) * 14;
+    for (int j = 0; j < 9; ++j)
+      for (int i = -j; i <= j; ++i) p.im.set(px + i, py + j, p.R("sand", 16, i < 0 ? 13 : 6));
+  }
+  // the frame of the ship's screen
+  for (int i = 0; i < 4; ++i) Rect(p.im, i, i, 320 - 2 * i, 200 - 2 * i, p.R("frame", 12, i == 1 ? 10 : 3 + i));
+  // the title of the map, in the sea between the lands
+  CentreWord(p, g, "MAPA", 2, 193 - 24 - 2, "label", 4, "frame");
+  for (int y = 0; y < 200; ++y)  // keep the frame over the title's shadow
+    for (int x = 0; x < 320; ++x)
+      if (x < 4 || y < 4 || x > 315 || y > 195) p.im.at(x, y) = uint8_t(p.R("frame", 12, 5));
+  *plain = p.im;
+
+  // The lit picture: every colour of a rectangle moved to its lit twin, a
+  // bright frame around it and the world's name in it.
+  Pic q(pal);
+  q.im = p.im;
+  auto twin = [&](int v) {
+    for (auto& [name, idx] : pal.names)
+      if (idx == v && name.rfind("l_", 0) != 0) {
+        std::string lname = "l_" + name;
+        if (pal.Has(lname)) return pal.Index(lname);
+      }
+    return v;
+  };
+  int map[256];
+  for (int i = 0; i < 256; ++i) map[i] = twin(i);
+  for (const Region& r : kRegions) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) q.im.at(x, y) = uint8_t(map[q.im.at(x, y)]);
+    for (int i = 0; i < 2; ++i) Rect(q.im, r.x + i, r.y + i, r.w - 2 * i, r.h - 2 * i, q.R("l_frame", 12, i ? 8 : 11));
+    for (int c = 0; c < 4; ++c) {  // corner marks
+      int cx = c % 2 ? r.x + r.w - 7 : r.x + 2, cy = c / 2 ? r.y + r.h - 7 : r.y + 2;
+      q.im.Fill(cx, cy, 5, 5, q.R("l_frame", 12, 11));
+    }
+    int tw = WordWidth(r.name, 1);
+    Word(q, g, r.name, 1, r.x + (r.w - tw) / 2, r.y + (r.h - 12) / 2, "l_label", 4, "l_frame");
+  }
+  *lit = q.im;
+}
+
+// ---- Game over --------------------------------------------------------------------
+
+Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
+  Pic p(pal);
+  if (n == 1) {  // the rubbish mountain at sunset
+    Gradient(p, 0, 200, "sky", 32, 4000, 65535);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        double d = std::hypot(x - 220.0, y - 118.0);
+        if (d < 26) p.im.at(x, y) = uint8_t(p.RampV("sun", 8, int(65535 - d * 1500), x, y));
+        else if (d < 30 && (x + y) % 2) p.im.at(x, y) = uint8_t(p.R("sun", 8, 0));
+      }
+    Heap(p, 61, 200, 150, 96, 120);
+    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
+    CentreWord(p, g, "LA BASURA HA GANADO", 1, 176, "caption", 16, "dark");
+  } else if (n == 2) {  // the sea choked with rubbish, at night
+    Gradient(p, 0, 120, "sky", 32, 0, 50000);
+    Stars(p, 71, 150, 110, 8);
+    for (int y = 0; y < 120; ++y)  // the moon
+      for (int x = 0; x < 320; ++x) {
+        double d = std::hypot(x - 250.0, y - 64.0);
+        if (d < 14 && std::hypot(x - 256.0, y - 60.0) > 11) p.im.at(x, y) = uint8_t(p.R("star", 8, 7));
+      }
+    for (int y = 120; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        int wave = int(std::sin(x * 0.15 + y * 0.9) * 8000) + (Fractal(72, x, y * 3, 16, 2) - 32768) / 3;
+        int v = 16000 + (y - 120) * 300 + wave;
+        if (std::abs(x - 250) < 6 + (y - 120) / 6 && (x + y) % 3 == 0) v = 60000;  // moonlight
+        int c = p.RampV("sea", 32, v, x, y);
+        if (Fractal(73, x, y * 2, 20, 3) > 42000) c = p.R("oil", 8, (x * 3 + y) % 8);  // oil slick
+        p.im.at(x, y) = uint8_t(c);
+      }
+    Rng rng(74);
+    for (int i = 0; i < 90; ++i) {  // floating rubbish
+      int y = rng.Range(124, 196), x = rng.Range(0, 316), sz = 1 + (y - 120) / 25;
+      int c = p.R("junk", 16, rng.Range(4, 15));
+      p.im.Fill(x, y, sz * 2 + 1, sz, c);
+      p.im.Fill(x, y + sz, sz * 2 + 1, 1, p.R("sea", 32, 2));
+    }
+    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
+    CentreWord(p, g, "EL MAR SE AHOGA", 1, 80, "caption", 16, "dark");
+  } else if (n == 3) {  // the city lost in smog
+    Gradient(p, 0, 200, "sky", 32, 20000, 60000);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        double d = std::hypot(x - 90.0, y - 70.0);
+        if (d < 16) p.im.at(x, y) = uint8_t(p.RampV("sun", 8, int(60000 - d * 2500), x, y));
+      }
+    Rng rng(81);
+    for (int layer = 0; layer < 2; ++layer) {  // two rows of buildings
+      int x = -rng.Range(0, 10);
+      while (x < 320) {
+        int w = rng.Range(14, 34), h = layer ? rng.Range(30, 70) : rng.Range(50, 100);
+        int top = 200 - h - (layer ? 0 : 12);
+        int shade = layer ? 2 : 9;
+        p.im.Fill(x, top, w, 200 - top, p.R("town", 32, shade + rng.Below(3)));
+        for (int wy = top + 4; wy < 196; wy += 6)
+          for (int wx = x + 3; wx < x + w - 3; wx += 5)
+            if (Hash(82, wx, wy) % 3 == 0) p.im.Fill(wx, wy, 2, 3, p.R("windows", 8, layer ? 6 : 2));
+        if (rng.Below(4) == 0) {  // a chimney with smoke
+          int cx = x + w / 2;
+          p.im.Fill(cx, top - 20, 5, 20, p.R("town", 32, shade));
+          for (int s = 0; s < 60; ++s) {
+            int sx = cx + 2 + s / 2 + int(std::sin(s * 0.3) * 3), sy = top - 22 - s;
+            if (sy < 0) break;
+            Disc(p.im, sx, sy, 2 + s / 12, p.R("smoke", 16, 12 - s / 6));
+          }
+        }
+        x += w + rng.Range(0, 4);
+      }
+    }
+    for (int y = 0; y < 200; ++y)  // smog banks across the city
+      for (int x = 0; x < 320; ++x)
+        if (Fractal(83, x, y * 2, 40, 3) > 40000 && (x + y) % 2 == 0) p.im.at(x, y) = uint8_t(p.R("smoke", 16, 9));
+    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
+    CentreWord(p, g, "LA CIUDAD SE ASFIXIA", 1, 56, "caption", 16, "dark");
+  } else {  // the planet under its rubbish, the ship leaving
+    Gradient(p, 0, 200, "sky", 32, 0, 40000);
+    Stars(p, 91, 300, 200, 8);
+    Planet(p, 150, 124, 64, 92, "planet", 32, 10000, false);
+    Rng rng(93);
+    for (int i = 0; i < 1400; ++i) {  // a ring of rubbish around it
+      double a = rng.Below(6283) / 1000.0;
+      double rr = 80 + rng.Range(0, 22);
+      int x = 150 + int(std::cos(a) * rr), y = 124 + int(std::sin(a) * rr * 0.28);
+      bool behind = std::sin(a) < 0 && std::hypot(x - 150.0, y - 124.0) < 64;
+      if (behind || !p.im.in(x, y)) continue;
+      p.im.at(x, y) = uint8_t(i % 3 ? p.R("ring", 8, rng.Range(2, 7)) : p.R("junk", 16, rng.Range(6, 15)));
+    }
+    for (int i = 0; i < 40; ++i) {  // and pieces drifting off
+      int x = rng.Range(0, 316), y = rng.Range(60, 196);
+      if (std::hypot(x - 150.0, y - 124.0) < 70) continue;
+      p.im.Fill(x, y, 2, 2, p.R("junk", 16, rng.Range(5, 15)));
+    }
+    // the little ship flying away, top right
+    int sx = 262, sy = 58;
+    for (int i = 0; i < 18; ++i) p.im.Fill(sx - 20 - i * 2, sy + 3 + (i % 2), 2, 1, p.R("ship", 8, 7 - i / 3));
+    Ellipse(p.im, sx, sy + 3, 9, 3, p.R("ship", 8, 3));
+    Ellipse(p.im, sx, sy + 2, 8, 2, p.R("ship", 8, 6));
+    Ellipse(p.im, sx + 1, sy, 4, 2, p.R("star", 8, 5));
+    CentreWord(p, g, "FIN DEL JUEGO", 2, 14, "word", 32, "dark");
+    CentreWord(p, g, "ADIOS PLANETA", 1, 180, "caption", 16, "dark");
+  }
+  return p.im;
+}
+
+}  // namespace ag
