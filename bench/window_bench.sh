@@ -6,15 +6,17 @@
 #   bench/window_bench.sh [BUILD_DIR [DATA_DIR]]
 #
 # BENCH_SECONDS (default 30): attract-loop time measured, after the presentation.
-# BENCH_RENDERERS (default "default software"): SDL render drivers to try;
-#   "default" lets SDL choose (OpenGL on Mesa's software rasteriser under Xvfb),
-#   "software" is SDL's own, put up through X shared memory.
+# BENCH_RENDERERS (default "opengl software"): SDL render drivers to try, the
+#   same for both programs; "software" is SDL's own, put up through X shared
+#   memory ("default": the game's own choice, which takes "software" when
+#   OpenGL is drawn by the processor, as under Xvfb, while the floor keeps
+#   SDL's first choice).
 # Needs Xvfb (Debian: xvfb). Prints figures; asserts nothing.
 set -eu
 BUILD=${1:-build}
 DATA=${2:-$BUILD/data}
 SECS=${BENCH_SECONDS:-30}
-RENDERERS=${BENCH_RENDERERS:-default software}
+RENDERERS=${BENCH_RENDERERS:-opengl software}
 SCALE=3
 
 command -v Xvfb >/dev/null || { echo "window_bench: needs Xvfb (apt-get install xvfb)"; exit 2; }
@@ -70,9 +72,13 @@ done
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 
 echo
-echo "== start-up to the first frame, default renderer (the game's own part: launch to"
-echo "   backend, and renderer to frame handed; the rest is SDL, X and the GL driver)"
+echo "== start-up to the first frame, the game's own choice of renderer (the game's own"
+echo "   part: launch to backend, and renderer to frame handed; the rest is SDL, X and GL)"
 "$BUILD/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
 "$BUILD/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
+echo "== the same with SDL_RENDER_DRIVER=software (no OpenGL driver loaded)"
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench_frames" startup 10 \
+    "$OUT/start.log" -- "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute \
+    2>/dev/null | sed 's/^/  --mute:      /'

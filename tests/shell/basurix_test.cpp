@@ -46,7 +46,18 @@ class Basurix : public ::testing::Test {
     estado = 0;
     tick = 0;
   }
-  void TearDown() override { pc::Reset(); }
+  void TearDown() override {
+    Release();
+    pc::Reset();
+  }
+  // The program keeps its buffers to the end of the process; a test that runs
+  // it twice hands them back in between.
+  void Release() {
+    for (uint8_t** b : {&Fondo, &Fondo2, &Sprites, &Sprites2, &letras}) {
+      std::free(*b);
+      *b = nullptr;
+    }
+  }
 
   // Runs the program on a script; returns its exit status (0 also for a quit).
   int Run(const std::string& script, bool watch_frames = false) {
@@ -108,6 +119,7 @@ TEST_F(Basurix, CheatNeedsKMAndPHeldTogether) {
                     std::to_string(t + 5) + " down 1\n";
   Run(two);
   EXPECT_EQ(cheat, 0);
+  Release();
   pc::Reset();
   pc::SetDataDir(data);
   std::string three = std::to_string(t) + " down 37\n" + std::to_string(t) + " down 50\n" +

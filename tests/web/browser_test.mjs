@@ -289,13 +289,14 @@ try {
   check((await passes()).slice(sounded).some((p) => p.snd[3] === 1), 'F5 turns the sound off');
   await hold('F5', 150);
 
-  // ESC ends the game; the name entry waits for keys (no frames meanwhile).
+  // ESC ends the game: the game-over picture (a 64-step fade and 200 frames),
+  // then the name entry, which waits for keys without frames.
   await hold('Escape', 150);
   const over = await until('game over', async () => (await trace()).find((e) => e.ev === 'over'), 30000);
   await until('the name entry', async () => {
     const a = await frame();
     await sleep(400);
-    return a > over.r && (await frame()) === a;
+    return a > over.r + 264 && (await frame()) === a;
   }, 30000);
   const blank = await page.evaluate(() => window.basurix.pixels());
   for (const key of ['w', 'e', 'b']) {

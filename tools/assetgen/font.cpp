@@ -86,12 +86,8 @@ Image MakeFont(const Glyphs& g) {
   for (int i = 0; i < 26; ++i) cell(char('A' + i), 16 * (i % 10), 16 * (i / 10));
   for (int d = 0; d < 10; ++d) cell(char('0' + d), 16 * d, 48);
   // Characters without a glyph are drawn as the sheet's column x = 0, rows
-  // 0..15, one pixel wide: the left edge of the 'A' cell. A small dot at the
-  // baseline there makes them read as punctuation.
-  sheet.at(0, 11) = kOutline;
-  sheet.at(0, 12) = 250;
-  sheet.at(0, 13) = 246;
-  sheet.at(0, 14) = kOutline;
+  // 0..15, one pixel wide: the left edge of the 'A' cell. It stays empty, as
+  // anything drawn there would show inside every 'A' too.
   // The blank (144, 32) stays transparent.
   return sheet;
 }

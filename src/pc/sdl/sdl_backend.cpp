@@ -9,13 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "pc/pc.h"
 #include "pc/sdl/keymap.h"
-#include "pc/sdl/speaker.h"
+#include "pc/speaker.h"
 
 namespace pc::sdl {
 namespace {
@@ -35,6 +37,23 @@ int64_t NowNs() {
       .count();
 }
 
+// OpenGL drawn by the processor (a machine without a graphics driver, a
+// virtual or remote display) costs several times what SDL's own software
+// renderer does for a picture this small.
+bool ProcessorGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+  if (!name) return false;
+  std::string s(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (s.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override;
@@ -43,13 +62,14 @@ class SdlBackend final : public Backend {
   void Present(const uint32_t* pixels, int w, int h) override;
   void WaitFrame() override;
   void Pump() override;
-  void Yield() override { SDL_Delay(1); }
+  void Yield() override;
   void SpeakerChanged(double hz) override {
     speaker_hz_ = hz;
     if (synth_) synth_->SetFrequency(hz);
   }
 
  private:
+  void Upload(const uint32_t* pixels, int w, int h);
   void Draw();
   void OnKey(const SDL_KeyboardEvent& e);
   void OpenAudio();
@@ -61,6 +81,7 @@ class SdlBackend final : public Backend {
   SDL_Texture* texture_ = nullptr;
   int tex_w_ = 0, tex_h_ = 0;
   bool fullscreen_ = false;
+  Clock::time_point shown_;  // when the last picture went to the screen
   // Enter keys taken by Alt+Enter: their repeats and release stay out of the game.
   bool swallowed_[SDL_NUM_SCANCODES] = {};
 
@@ -128,6 +149,12 @@ bool SdlBackend::Open(int scale, bool fullscreen, bool mute, std::string* error)
   fullscreen_ = fullscreen;
   SDL_SetWindowMinimumSize(window_, kScreenW, kScreenW * kAspectH / kAspectW);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && ProcessorGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    // Straight into the window through shared memory, not through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = nullptr;
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -208,6 +235,30 @@ void SdlBackend::Present(const uint32_t* pixels, int w, int h) {
   // Two stamps: when the frame is handed over (the game's pacing) and when the
   // display server has taken it (what start-up costs until a player sees it).
   if (frame_log_path_) frame_log_.push_back(NowNs());
+  Upload(pixels, w, h);
+  Draw();
+  if (frame_log_path_) frame_log_.push_back(NowNs());
+  // The sound device can take a while to answer: the window shows first.
+  if (audio_wanted_) {
+    audio_wanted_ = false;
+    OpenAudio();
+  }
+}
+
+// While the game waits for a key without waiting for a retrace (the name
+// entry, the key screen) what it draws must still appear, as the display
+// shows its memory all the time: once a frame's time has passed, show it.
+void SdlBackend::Yield() {
+  if (Clock::now() - shown_ >= std::chrono::duration<double>(1.0 / kRetraceHz)) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = Snapshot(&w, &h);
+    Upload(px.data(), w, h);
+    Draw();
+  }
+  SDL_Delay(1);
+}
+
+void SdlBackend::Upload(const uint32_t* pixels, int w, int h) {
   if (w != tex_w_ || h != tex_h_ || !texture_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -225,13 +276,6 @@ void SdlBackend::Present(const uint32_t* pixels, int w, int h) {
                     pixels + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
       SDL_UnlockTexture(texture_);
     }
-  }
-  Draw();
-  if (frame_log_path_) frame_log_.push_back(NowNs());
-  // The sound device can take a while to answer: the window shows first.
-  if (audio_wanted_) {
-    audio_wanted_ = false;
-    OpenAudio();
   }
 }
 
@@ -253,6 +297,7 @@ void SdlBackend::Draw() {
   SDL_RenderClear(renderer_);
   if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  shown_ = Clock::now();
 }
 
 void SdlBackend::WaitFrame() {

@@ -122,7 +122,12 @@ var BasurixPage = (function () {
     held.clear();
   }
   window.addEventListener('blur', releaseAll);
-  document.addEventListener('visibilitychange', function () { if (document.hidden) releaseAll(); });
+  // A hidden page gets its timers a second apart: the game all but stops, and
+  // so must its note.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) releaseAll();
+    if (audio) document.hidden ? audio.suspend() : audio.resume();
+  });
   window.addEventListener('pointerdown', startAudio);
 
   // ---- Speaker -------------------------------------------------------------

@@ -5,10 +5,10 @@
 
 #include <new>
 
-#include "pc/sdl/speaker.h"
+#include "pc/speaker.h"
 
 namespace {
-using pc::sdl::SpeakerSynth;
+using pc::SpeakerSynth;
 alignas(SpeakerSynth) unsigned char storage[sizeof(SpeakerSynth)];
 SpeakerSynth* synth = nullptr;
 constexpr int kMaxBlock = 4096;

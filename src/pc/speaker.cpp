@@ -1,9 +1,9 @@
-#include "pc/sdl/speaker.h"
+#include "pc/speaker.h"
 
 #include <cmath>
 #include <initializer_list>
 
-namespace pc::sdl {
+namespace pc {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -48,4 +48,4 @@ void SpeakerSynth::Render(float* out, int n) {
     if (std::fabs(*v) < 1e-12) *v = 0;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc

@@ -1,4 +1,4 @@
-#include "pc/sdl/speaker.h"
+#include "pc/speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-using pc::sdl::SpeakerSynth;
+using pc::SpeakerSynth;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace pc::sdl {
+namespace pc {
 
 class SpeakerSynth {
  public:
@@ -25,4 +25,4 @@ class SpeakerSynth {
   double lp1_ = 0, lp2_ = 0, hp_in_ = 0, hp_out_ = 0;
 };
 
-}  // namespace pc::sdl
+}  // namespace pc
