@@ -46,10 +46,10 @@ struct Machine {
   std::vector<std::pair<uint64_t, double>> speaker_log;
 };
 
-Machine& M() {
-  static Machine m;
-  return m;
-}
+// A plain global rather than a function's static: the colour registers are
+// touched 768 times a frame in every fade.
+Machine machine;
+inline Machine& M() { return machine; }
 
 // 6-bit DAC value to 8 bits, rounded.
 uint32_t Expand(uint8_t v) { return (static_cast<uint32_t>(v & 63) * 255 + 31) / 63; }
