@@ -27,6 +27,29 @@ TEST(KeyToStr, NamesByScanCode) {
   for (int k = 0; k < 89; ++k) EXPECT_LT(strnlen(KeyToStr[k], 12), 12u) << k;
 }
 
+TEST(KeyToStr, TheWholeTableRunByRun) {
+  // Runs of consecutive scan codes and their names, from code 0 to 88.
+  const std::vector<std::vector<std::string>> tramos = {
+      {""}, {"ESC"}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, {"?", "\xA8"},
+      {"BACKSPACE", "TAB"}, {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"}, {"[", "]"},
+      {"ENTER", "CONTROL"}, {"A", "S", "D", "F", "G", "H", "J", "K", "L"}, {"\xA5"},
+      {"{", "}"}, {"SHIFT IZQ"}, {"<"}, {"Z", "X", "C", "V", "B", "N", "M"}, {",", ".", "-"},
+      {"SHIFT DER"}, {"* NUM"}, {"ALT"}, {"ESPACIO"}, {"BLOQ MAY"},
+      {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"}, {"BLOQ NUM", "BLOQ DESPL"},
+      {"INICIO", "ARRIBA", "REPAG"}, {"- NUM"}, {"IZQUIERDA", "5 NUM", "DERECHA"}, {"+ NUM"},
+      {"FIN", "ABAJO", "AVPAG"}, {"INSERT", "SUPR", "PETSYS"}, {"", ""}, {"F11", "F12"},
+  };
+  std::vector<std::string> esperado;
+  for (const auto& t : tramos) esperado.insert(esperado.end(), t.begin(), t.end());
+  ASSERT_EQ(esperado.size(), 89u);
+  EXPECT_EQ(sizeof KeyToStr, 89u * 12u);
+  for (int k = 0; k < 89; ++k) {
+    EXPECT_EQ(KeyToStr[k], esperado[k]) << k;
+    // Nothing after the name's 0: the table holds the names and nothing else.
+    for (size_t i = esperado[k].size(); i < 12; ++i) EXPECT_EQ(KeyToStr[k][i], 0) << k;
+  }
+}
+
 class Redefinir : public banco::Banco {
  protected:
   void SetUp() override {

@@ -145,6 +145,36 @@ TEST_F(DibujoTest, EnemiesBlinkSixFramesInEighteenWhileTheCapsuleTimerRunsEatenO
   EXPECT_EQ(visto, std::string(18, 'X'));
 }
 
+// Deep into a life the animation step no longer fits 16 bits: it is kept in
+// 16 bits, read unsigned for the cell and signed for the blink.
+TEST_F(DibujoTest, AnimationStepWrapsIn16BitsUnsignedForCellsSignedForTheBlink) {
+  const struct {
+    int32_t paso;  // tick / 6 in this pass
+    int celda;     // anim mod f as drawn, the Zampi's (f = 4)
+    bool oculto;   // the active enemy blinked away
+  } casos[] = {
+      {32768, 0, false},  // unsigned 32768 % 3 would be 2; signed -32768 % 3 is -2
+      {32769, 1, false},  // signed -32767 % 4 would be -3
+      {32771, 3, false},  // unsigned 32771 % 3 would be 2 again; signed, no blink at all
+      {65538, 2, true},   // wrapped to 2; the full 32-bit 65538 % 3 would be 0
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.paso);
+    SetUp();
+    Enemigo(0, 32, 128);
+    tickcomer = 1 << 30;  // the blink runs, comer stays 0
+    tick = c.paso * 6 - 1;
+    Pasada(&p);
+    ASSERT_EQ(tick, c.paso * 6);
+    EXPECT_EQ(Pixel(zampi.x + 8, iniy + zampi.y + 10), mesa::ColorCelda(zampi.nsp + c.celda));
+    const uint8_t e = Pixel(fan[0].x + 8, iniy + fan[0].y + 10);
+    if (c.oculto)
+      EXPECT_EQ(e, mesa::kColorFondo2);
+    else
+      EXPECT_EQ(e, mesa::ColorCelda(fan[0].nsp + c.celda % 2));
+  }
+}
+
 TEST_F(DibujoTest, OneScoreDigitPerPassOnlyDigitsDrawn) {
   p.score = 12345678;
   std::memset(VGA + 180 * 320, 0, 20 * 320);

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mesa.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -84,6 +86,77 @@ TEST_F(IntroTest, ArrivalTakes405FramesAndLeavesTheZampiOnItsCell) {
   for (int x = 0; x < 320; ++x) {
     if ((x >= 144 && x < 160) || x == 127 || x == 287) continue;
     for (int y = 16; y < 36; ++y) ASSERT_EQ(Pixel(x, y), Fondo[y * 320 + x]) << x << "," << y;
+  }
+}
+
+// Looks at the frame buffer as every retrace wait presents it.
+class Camara : public pc::Backend {
+ public:
+  std::vector<std::vector<uint8_t>> cuadros;
+  void Present(const uint32_t*, int, int) override {
+    cuadros.emplace_back(pc::FrameBuffer(), pc::FrameBuffer() + 64000);
+  }
+  void WaitFrame() override {}
+  void Pump() override {}
+  void Yield() override {}
+  void SpeakerChanged(double) override {}
+};
+
+// Frame by frame: the flight frames change every 8 pixels of travel, the
+// hover shows 128, 160, 192, 160 for 10 frames each three times, the carried
+// Zampi hangs at the start cell (3 rows above its board place) under the
+// carrier as it flies off.
+TEST_F(IntroTest, ArrivalFramesFlightHoverAndFlightOff) {
+  ASSERT_EQ(zampi.x, 144);
+  ASSERT_EQ(zampi.y, 16);
+  Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
+  struct Estado {
+    int x, sx;  // carrier at screen x, its block at sheet x (-1: no carrier)
+  };
+  std::vector<Estado> esperado;
+  Estado e{-1, -1};
+  auto esperar = [&](int n) { esperado.insert(esperado.end(), n, e); };
+  auto vuelo = [](int p) { return Estado{p, 32 * ((p % 32) / 8)}; };
+  for (int p = 2; p < 144 - 16; ++p) esperar(1), e = vuelo(p);
+  for (int vez = 0; vez < 3; ++vez) {
+    for (int k = 0; k < 3; ++k) esperar(10), e = {128, 128 + 32 * k};
+    esperar(10), e = {128, 160};
+  }
+  for (int p = 144 - 14; p <= 287; ++p) esperar(1), e = vuelo(p);
+  esperar(1);
+  ASSERT_EQ(esperado.size(), 405u);
+
+  Camara camara;
+  pc::SetBackend(&camara);
+  Planear();
+  pc::SetBackend(nullptr);
+  ASSERT_EQ(camara.cuadros.size(), 405u);
+  for (size_t i = 0; i < esperado.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    const std::vector<uint8_t>& v = camara.cuadros[i];
+    const Estado& s = esperado[i];
+    auto px = [&](int x, int y) { return v[y * 320 + x]; };
+    if (s.x < 0) {
+      for (int x = 0; x < 320; ++x) ASSERT_EQ(px(x, 26), mesa::kColorFondo2) << x;
+      continue;
+    }
+    // The carrier's two halves, at the Zampi's start y without the board offset.
+    const int celda = 40 + s.sx / 16;
+    for (int y : {16, 35}) {
+      ASSERT_EQ(px(s.x + 1, y), mesa::ColorCelda2(celda));
+      ASSERT_EQ(px(s.x + 30, y), mesa::ColorCelda2(celda + 1));
+    }
+    ASSERT_EQ(px(s.x + 1, 36), mesa::kColorFondo2);
+    if (s.x + 32 < 320) {
+      ASSERT_EQ(px(s.x + 32, 26), mesa::kColorFondo2);
+    }
+    // Flying off past the start cell, the carried Zampi is left at (144, 16).
+    if (i > 126 + 120 && s.x >= 160) {
+      ASSERT_EQ(px(150, 26), mesa::ColorCelda2(54));
+    }
+    if (i <= 126 + 120) {
+      ASSERT_NE(px(150, 26), mesa::ColorCelda2(54));
+    }
   }
 }
 

@@ -68,6 +68,19 @@ TEST_F(Teclado, EsperarTeclaNeverReturnsLeftShift) {
   EXPECT_EQ(teclas[54], 1);  // returned while still held
 }
 
+TEST_F(Teclado, LeftShiftHeldHidesTheLowerKeysAndAloneNeverEndsTheWait) {
+  // Far ahead: each poll takes one event. A goes down under a held left
+  // Shift and is returned only once Shift is let go.
+  constexpr uint64_t kLejos = 1000000;
+  pc::SetScript({{kLejos, pc::ScriptEvent::Down, 0x2A},
+                 {kLejos, pc::ScriptEvent::Down, 30},
+                 {kLejos, pc::ScriptEvent::Up, 0x2A}});
+  EXPECT_EQ(EsperarTecla(), 30);
+  EXPECT_EQ(teclas[0x2A], 0);
+  pc::SetScript({{kLejos, pc::ScriptEvent::Down, 0x2A}});
+  EXPECT_THROW(EsperarTecla(), pc::Quit);  // the script ran out first
+}
+
 TEST_F(Teclado, EsperarTeclaWantsANewMakeCode) {
   Script("1 down 30\n5 down 30\n");
   pc::WaitRetrace();  // A is held from retrace 1

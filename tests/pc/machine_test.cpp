@@ -95,6 +95,20 @@ TEST_F(Machine, PollDeliversTheNextEventAtOnceAndQuitsWhenTheScriptIsOver) {
   EXPECT_THROW(pc::PollKeys(), pc::Quit);
 }
 
+TEST_F(Machine, PollTakesWhatIsDueBeforeReachingAhead) {
+  pc::SetKeyHandler(Capture);
+  Script("0 down 2\n0 down 3\n100 down 4\n100 up 4\n");
+  pc::PollKeys();  // both due at retrace 0, and nothing more
+  EXPECT_EQ(received, (std::vector<uint8_t>{2, 3}));
+  pc::PollKeys();  // nothing due: one event from ahead
+  EXPECT_EQ(received, (std::vector<uint8_t>{2, 3, 4}));
+  pc::WaitRetrace();  // a taken event is not delivered again; retrace 100 is far
+  EXPECT_EQ(received, (std::vector<uint8_t>{2, 3, 4}));
+  pc::PollKeys();
+  EXPECT_EQ(received, (std::vector<uint8_t>{2, 3, 4, 4 | 0x80}));
+  EXPECT_EQ(pc::Retraces(), 1u);
+}
+
 TEST_F(Machine, QuitEventAndFrameLimitEndTheRun) {
   Script("3 quit\n");
   pc::SetKeyHandler(Capture);

@@ -168,6 +168,40 @@ TEST_F(Basurix, KeyTwoRedefinesTheKeysAndReturnsToTheMenu) {
   TeclaAbajo = saved[3];
 }
 
+// Sees the colours of every frame and the cycle palette beside them.
+class Colores : public Watcher {
+ public:
+  std::vector<std::vector<uint8_t>> dacs, ciclos;
+  void Present(const uint32_t* px, int w, int h) override {
+    Watcher::Present(px, w, h);
+    dacs.emplace_back(pc::Dac(), pc::Dac() + 768);
+    ciclos.emplace_back(PalCiclo, PalCiclo + 768);
+  }
+};
+
+TEST_F(Basurix, KeyTwoOnThePresentationPageFadesFromTheCyclePalette) {
+  // Page 6 is drawn at tick 3600 and is on screen until 4200; its drawing
+  // ends at retrace 310 + 875 + 3600 (the pages before it took 746 frames).
+  constexpr uint64_t kTecla = 4900;
+  Colores colores;
+  pc::SetBackend(&colores);
+  // ESC at the first prompt leaves the key screen and is still held on the menu.
+  Run(std::to_string(kTecla) + " down 3\n" + std::to_string(kTecla + 1) + " up 3\n" +
+      "100000 down 1\n");
+  ASSERT_GT(colores.frames.size(), kTecla + 1);
+  EXPECT_EQ(colores.frames[kTecla - 1].estado, 0);  // the presentation page
+  EXPECT_GT(colores.frames[kTecla - 1].tick, 3600);
+  std::vector<uint8_t> presente(PalPresent, PalPresent + 768);
+  EXPECT_EQ(colores.dacs[kTecla], presente);
+  // The first step of the fade shows the cycle palette, not the one on screen.
+  EXPECT_EQ(colores.dacs[kTecla + 1], colores.ciclos[kTecla + 1]);
+  EXPECT_NE(colores.dacs[kTecla + 1], presente);
+  // Back on the menu page at once, where the held ESC ends the program.
+  EXPECT_EQ(colores.frames.back().estado, 1);
+  EXPECT_EQ(colores.frames.back().tick, 1);
+  EXPECT_EQ(pc::GetMode(), pc::Mode::Text);
+}
+
 TEST_F(Basurix, FailedAllocationEndsWith255BeforeTouchingAnything) {
   auto original = AsignarMemoria;
   static int calls;
