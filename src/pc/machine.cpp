@@ -38,6 +38,7 @@ struct Machine {
   size_t next_shot = 0;
 
   FILE* record = nullptr;
+  bool record_prefix = false;  // an 0xE0 was the last byte recorded
   FILE* trace = nullptr;
   std::string data_dir = ".";
   std::set<std::string> said_missing;
@@ -61,29 +62,27 @@ const uint8_t kEgaColours[16][3] = {
     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
-void Deliver(uint8_t byte) {
-  Machine& m = M();
-  if (m.handler) m.handler(byte);
-}
-
+// Every byte the game receives, from the host or a script, goes into the
+// record, so that replaying the record gives the same session.
 void RecordByte(uint8_t byte) {
   Machine& m = M();
   if (!m.record) return;
   // Extended keys are recorded as 0xE0nn on the line of their second byte.
-  static bool prefix = false;
   if (byte == 0xE0) {
-    prefix = true;
+    m.record_prefix = true;
     return;
   }
-  unsigned code = byte & 0x7F;
-  if (prefix) code |= 0xE000;
-  prefix = false;
-  if (code >= 0xE000)
-    std::fprintf(m.record, "%llu %s 0x%04X\n", static_cast<unsigned long long>(m.retraces),
-                 (byte & 0x80) ? "up" : "down", code);
-  else
-    std::fprintf(m.record, "%llu %s %u\n", static_cast<unsigned long long>(m.retraces),
-                 (byte & 0x80) ? "up" : "down", code);
+  unsigned code = (byte & 0x7F) | (m.record_prefix ? 0xE000 : 0);
+  m.record_prefix = false;
+  std::fprintf(m.record, code >= 0xE000 ? "%llu %s 0x%04X\n" : "%llu %s %u\n",
+               static_cast<unsigned long long>(m.retraces), (byte & 0x80) ? "up" : "down", code);
+}
+
+void Deliver(uint8_t byte) {
+  Machine& m = M();
+  if (!m.handler) return;
+  RecordByte(byte);
+  m.handler(byte);
 }
 
 void DeliverEvent(const ScriptEvent& e) {
@@ -101,10 +100,7 @@ void DeliverDue() {
   if (!m.host_bytes.empty()) {
     std::vector<uint8_t> bytes;
     bytes.swap(m.host_bytes);
-    for (uint8_t b : bytes) {
-      RecordByte(b);
-      Deliver(b);
-    }
+    for (uint8_t b : bytes) Deliver(b);
   }
   while (m.next_event < m.script.size() && m.script[m.next_event].retrace <= m.retraces)
     DeliverEvent(m.script[m.next_event++]);

@@ -205,6 +205,8 @@ int Run(int argc, char** argv, int (*game)()) {
     status = game();
   } catch (const Quit&) {
     status = 0;
+    // A recorded session ends where it was stopped, so its replay does too.
+    if (record) std::fprintf(record, "%llu quit\n", static_cast<unsigned long long>(Retraces()));
   }
   NoSound();
   SetBackend(nullptr);
