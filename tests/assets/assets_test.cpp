@@ -4,6 +4,8 @@
 // every run.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +143,28 @@ TEST_F(Assets, EveryActorCellIsDrawn) {
   }
 }
 
+// Going up or down an actor shows its own pictures, not its side frames again
+// (nor their mirror images). The jellyfish has no facing and is left out.
+TEST_F(Assets, ActorsHaveTheirOwnPicturesGoingUpAndDown) {
+  Bytes s = File("sprite.raw");
+  auto differ = [&](int a, int b, bool mirror) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        n += s[(CellY(a) + y) * 320 + CellX(a) + x] != s[(CellY(b) + y) * 320 + CellX(b) + (mirror ? 15 - x : x)];
+    return n;
+  };
+  std::vector<std::pair<int, int>> blocks = {{0, 4}};  // first cell, frames a direction
+  for (int b : {40, 48, 60, 68, 80, 88, 100, 108, 120, 140, 148, 160, 168, 180, 188}) blocks.push_back({b, 2});
+  for (auto [first, f] : blocks)
+    for (int v = first + 2 * f; v < first + 4 * f; ++v)  // the down and up groups
+      for (int h = first; h < first + 2 * f; ++h)     // the right and left groups
+        for (bool mirror : {false, true}) {
+          // a few pixels are enough for a face that looks down instead of aside
+          EXPECT_GT(differ(v, h, mirror), 4) << "cell " << v << " repeats cell " << h;
+        }
+}
+
 TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
   // Collecting a cell repaints its picture from row 4 down (4..19): rows 0..3
   // would stay on the board.
@@ -170,6 +194,15 @@ TEST_F(Assets, DigitsAndCarrierAreDrawnWhereTheGameLooks) {
   }
   for (int x : {128, 160, 192}) EXPECT_GT(Drawn(s2, x, 40, 32, 20, true), 60) << "hover frame " << x;
   EXPECT_GT(Drawn(s2, 224, 40, 16, 20, false), 60) << "carried Zampi";
+  // The last hover frame (drawn at X - 16) shows the Zampi below the carrier
+  // exactly where the carried one is drawn (at X): no jump as it is let go.
+  for (int y = 7; y < 20; ++y)  // below the hull
+    for (int x = 0; x < 16; ++x) {
+      int carried = s2[(40 + y) * 320 + 224 + x];
+      if (carried > 1) {
+        EXPECT_EQ(int(s2[(40 + y) * 320 + 192 + 16 + x]), carried) << "row " << y << ", column " << x;
+      }
+    }
   // its top 3 rows would stay on screen above the landed Zampi
   EXPECT_EQ(Drawn(s2, 224, 40, 16, 3, false), 0);
 }
@@ -234,7 +267,9 @@ TEST_F(Assets, MazesKeepTheGameRules) {
     }
     for (int r = 0; r < 11; ++r)
       for (int c = 0; c < 20; ++c)
-        if (!wall(c, r)) EXPECT_TRUE(seen.count(r * 20 + c)) << "unreachable " << c << "," << r;
+        if (!wall(c, r)) {
+          EXPECT_TRUE(seen.count(r * 20 + c)) << "unreachable " << c << "," << r;
+        }
   }
 }
 
@@ -268,6 +303,42 @@ TEST_F(Assets, WorldPicturesDrawTheirMazesWalls) {
     for (int y = 180; y < 197; ++y)
       for (int x = 178; x < 178 + 17 * 8; ++x) colours.insert(pic[y * 320 + x]);
     EXPECT_LE(colours.size(), 3u);
+  }
+}
+
+// A player tells walls from floor at a glance: the average colours of the
+// two, as the eye sees them (CIE L*a*b*), lie well apart in every world.
+TEST_F(Assets, WallsStandApartFromTheFloor) {
+  Bytes pal = File("NIVEL.PAL");
+  auto lab = [&](int i) {
+    double lin[3];
+    for (int k = 0; k < 3; ++k) {
+      double c = pal[3 * i + k] / 63.0;
+      lin[k] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+    }
+    double X = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.9505;
+    double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+    double Z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.089;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+  };
+  for (const World& w : kWorlds) {
+    SCOPED_TRACE(w.name);
+    auto g = Rows(File(std::string(w.name) + ".dat"));
+    Bytes pic = File(std::string(w.name) + ".raw");
+    ASSERT_EQ(g.size(), 11u);
+    std::array<double, 3> sum[2] = {};
+    int count[2] = {0, 0};
+    for (int y = 3; y < 3 + 176; ++y)
+      for (int x = 0; x < 320; ++x) {
+        int k = g[(y - 3) / 16][x / 16] == '1';
+        auto c = lab(pic[y * 320 + x]);
+        for (int j = 0; j < 3; ++j) sum[k][j] += c[j];
+        ++count[k];
+      }
+    double d2 = 0;
+    for (int j = 0; j < 3; ++j) d2 += std::pow(sum[1][j] / count[1] - sum[0][j] / count[0], 2);
+    EXPECT_GT(std::sqrt(d2), 25.0);
   }
 }
 

@@ -183,6 +183,8 @@ ArtSheet LoadArt(const std::vector<std::string>& paths, const Palette& pal, int 
           }
       }
       if (t[0] == "cell") {
+        // a row too long would be cut off without a word
+        if (pic.w > 16 || pic.h > 20) Fail(path, ln, "cell " + key + " is larger than 16x20");
         Image full(16, 20);
         full.Blit(pic, 0, 0, -1);
         pic = full;

@@ -181,29 +181,113 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
 }
 
 // ---- The attract background: dark, calm, a dim planet below --------------------
+// The text pages write anywhere in rows 15..186, so the sky there keeps to
+// dark, soft shades: a faint nebula and dim stars. The detail goes where no
+// text comes: the moon in the top corner, the planet below row 186 with its
+// clouds, night lights and drifting junk, and the metal frame of the page.
+
+namespace {
+
+// A bevelled metal frame, `w` pixels wide, with a riveted plate in each corner.
+void MetalFrame(Pic& p, int w) {
+  for (int i = 0; i < w; ++i) {
+    int x0 = i, y0 = i, x1 = 319 - i, y1 = 199 - i;
+    int lit = i == 0 ? 2 : i == w - 1 ? 1 : 9 - i * 2, shade = i == 0 ? 1 : i == w - 1 ? 0 : 4 - i;
+    p.im.Fill(x0, y0, x1 - x0 + 1, 1, p.R("metal", 12, lit));  // top and left catch the light
+    p.im.Fill(x0, y0, 1, y1 - y0 + 1, p.R("metal", 12, lit));
+    p.im.Fill(x0, y1, x1 - x0 + 1, 1, p.R("metal", 12, shade));
+    p.im.Fill(x1, y0 + 1, 1, y1 - y0, p.R("metal", 12, shade));
+  }
+  auto plate = [&](int x, int y, int pw, int ph) {
+    for (int yy = 0; yy < ph; ++yy)
+      for (int xx = 0; xx < pw; ++xx) {
+        int v = 5 + (xx + yy < 3 ? 3 : 0) - (xx == pw - 1 || yy == ph - 1 ? 3 : 0);
+        p.im.set(x + xx, y + yy, p.R("metal", 12, v));
+      }
+    int rx = x + pw / 2, ry = y + ph / 2;  // the rivet
+    p.im.set(rx, ry, p.R("metal", 12, 11));
+    p.im.set(rx + 1, ry, p.R("metal", 12, 4));
+    p.im.set(rx, ry + 1, p.R("metal", 12, 4));
+    p.im.set(rx + 1, ry + 1, p.R("metal", 12, 2));
+  };
+  plate(0, 0, 11, 11), plate(309, 0, 11, 11), plate(0, 189, 11, 11), plate(309, 189, 11, 11);
+  for (int y : {64, 128}) plate(0, y, 5, 9), plate(315, y, 5, 9);  // small plates down the sides
+}
+
+}  // namespace
 
 Image MakeFondo(const Palette& pal, const Glyphs&) {
   Pic p(pal);
-  Gradient(p, 0, 200, "sky", 32, 2000, 60000);
-  Stars(p, 23, 200, 200, 5);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
+      int v = 2000 + 58000 * y / 199;
+      int c = p.RampV("sky", 32, v, x, y);
+      // the nebula: a soft band across the sky, darkest at its edges
+      double band = (y - 30 - x * 0.35) / 44.0;
+      int neb = int((Fractal(29, x, y, 40, 4) - 22000) * std::exp(-band * band) * 2.2);
+      int lvl = DitherLevel(std::clamp(neb, 0, 65535), 16, x, y);
+      if (lvl > 0) c = p.R("nebula", 16, lvl);
+      p.im.at(x, y) = uint8_t(c);
+    }
+  Stars(p, 23, 200, 200, 5);
+  // a few bright stars where no text comes: the top band and the corners
+  const int bright[][2] = {{30, 8}, {71, 5}, {140, 10}, {205, 6}, {248, 11}, {24, 36}, {300, 60}, {12, 170}};
+  for (auto& s : bright) {
+    p.im.set(s[0], s[1], p.R("star", 8, 7));
+    for (int d : {-1, 1}) p.im.set(s[0] + d, s[1], p.R("star", 8, 4)), p.im.set(s[0], s[1] + d, p.R("star", 8, 4));
+  }
+  // the moon in the top right corner, lit from the left, with its craters
+  const int mx = 288, my = 30, mr = 15;
+  for (int y = my - mr; y <= my + mr; ++y)
+    for (int x = mx - mr; x <= mx + mr; ++x) {
+      double dx = double(x - mx) / mr, dy = double(y - my) / mr, d2 = dx * dx + dy * dy;
+      if (d2 > 1.0) continue;
+      double z = std::sqrt(1.0 - d2);
+      double light = std::max(0.0, -0.75 * dx - 0.25 * dy + 0.6 * z);
+      int v = int(light * 60000) + (Fractal(37, x, y, 8, 2) - 32768) / 5;
+      p.im.at(x, y) = uint8_t(p.RampV("moon", 8, v, x, y));
+    }
+  const int craters[][3] = {{282, 24, 3}, {291, 34, 2}, {280, 36, 2}, {294, 22, 1}, {286, 30, 1}};
+  for (auto& c : craters) {
+    for (int y = c[1] - c[2]; y <= c[1] + c[2]; ++y)
+      for (int x = c[0] - c[2]; x <= c[0] + c[2]; ++x) {
+        int ddx = x - c[0], ddy = y - c[1];
+        if (ddx * ddx + ddy * ddy > c[2] * c[2]) continue;
+        int cur = p.im.at(x, y) - p.C("moon0");
+        bool rim = ddx + ddy >= c[2];  // the far rim catches the light
+        p.im.at(x, y) = uint8_t(p.R("moon", 8, rim ? cur + 1 : cur - 2));
+      }
+  }
+  // the planet's glowing rim, then the planet: oceans, lands, clouds, and
+  // the lights of its towns on the night side
+  for (int y = 150; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
       double d = std::hypot(x - 160.0, y - 640.0) - 455.0;
-      if (d > 0 && d < 5) p.im.at(x, y) = uint8_t(p.RampV("rim", 8, int(52000 - d * 10000), x, y));
+      if (d > 0 && d < 6) p.im.at(x, y) = uint8_t(p.RampV("rim", 8, int(56000 - d * 9000), x, y));
     }
   for (int y = 185; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       double dx = (x - 160.0) / 455.0, dy = (y - 640.0) / 455.0;
       if (dx * dx + dy * dy > 1.0) continue;
-      int land = Fractal(31, x, y, 30, 3);
-      int v = 20000 + (land > 36000 ? 24000 : 0) - int(std::fabs(dx) * 30000);
-      p.im.at(x, y) = uint8_t(p.RampV("planet", 24, v, x, y));
+      int land = Fractal(31, x, y * 2, 30, 3);
+      double light = 0.75 - dx * 1.6;  // the sun from the left
+      int v = int(light * 24000) + (land > 36000 ? 16000 + (land - 36000) / 2 : (land - 36000) / 6);
+      int c = p.RampV("planet", 24, v, x, y);
+      int cl = Fractal(33, x * 2, y * 3, 26, 3);
+      if (cl > 40000 && light > 0.3) c = p.RampV("cloud", 8, int((cl - 40000) * 2 * light + 8000), x, y);
+      else if (land > 38000 && light < 0.2 && Hash(35, x, y) % 9 == 0) c = p.R("lights", 4, int(Hash(36, x, y) % 4));
+      p.im.at(x, y) = uint8_t(c);
     }
-  // a thin frame around the page
-  for (int i = 0; i < 3; ++i) {
-    int c = p.R("frame", 8, i == 1 ? 6 : 2);
-    Rect(p.im, i, i, 320 - 2 * i, 200 - 2 * i, c);
+  // junk drifting in orbit in front of the planet
+  Rng rng(39);
+  for (int i = 0; i < 26; ++i) {
+    int x = rng.Range(14, 305), y = rng.Range(188, 196);
+    int c = p.R("junk", 8, rng.Range(4, 7));
+    p.im.set(x, y, c);
+    if (i % 3 == 0) p.im.set(x + 1, y, p.R("junk", 8, 2));
+    if (i % 4 == 1) p.im.set(x, y - 1, p.R("junk", 8, 7));
   }
+  MetalFrame(p, 4);
   return p.im;
 }
 
@@ -220,6 +304,53 @@ const Region kRegions[5] = {{"DESIERTO", 102, 35, 114, 74},
                             {"MAR", 5, 106, 92, 81},
                             {"CIUDAD", 221, 105, 92, 82}};
 }  // namespace
+
+// The bezel of the ship's screen: brushed metal bands around the map (the
+// screen is x 5..314, y 9..188, clear of every world's rectangle), bevelled
+// outside and in, rivets, a row of lamps and a scale, brackets at the corners.
+void Bezel(Pic& p) {
+  auto F = [&](int i) { return p.R("frame", 12, i); };
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int din = std::max({5 - x, x - 314, 9 - y, y - 188});
+      if (din <= 0) continue;
+      int e = std::min({x, y, 319 - x, 199 - y});
+      bool topLeft = y < 9 || x < 5;  // bands whose inner edge faces down or right
+      int c;
+      if (e == 0) c = F(1);
+      else if (e == 1) c = (x == 318 || y == 198) ? F(3) : F(9);
+      else if (din == 1) c = F(0);  // the screen sits below the metal
+      else if (din == 2) c = topLeft ? F(3) : F(9);
+      else c = (Hash(7, uint32_t(y), uint32_t(x / 5)) & 3) ? F(5) : F(6);  // brushed
+      p.im.at(x, y) = uint8_t(c);
+    }
+  auto rivet = [&](int x, int y) {
+    p.im.set(x, y, F(11)), p.im.set(x + 1, y, F(7)), p.im.set(x, y + 1, F(7)), p.im.set(x + 1, y + 1, F(2));
+  };
+  for (int x = 24; x < 300; x += 48) rivet(x, 3);
+  for (int x = 24; x < 300; x += 48) rivet(x, 195);
+  for (int y = 30; y < 180; y += 50) rivet(1, y), rivet(317, y);
+  // the lamps of the console: a recess at the top, a row along the bottom
+  p.im.Fill(134, 2, 52, 5, F(1));
+  // lamps in amber, green, cyan, or dark
+  auto lamp = [&](int x, int y, int w, int kind) {
+    int face = kind == 0 ? p.R("lights", 8, 6) : kind == 1 ? p.R("jungle", 16, 13) : kind == 2 ? p.R("lagoon", 16, 13) : F(2);
+    int glint = kind == 0 ? p.R("lights", 8, 7) : kind == 1 ? p.R("jungle", 16, 15) : kind == 2 ? p.R("lagoon", 16, 15) : F(3);
+    p.im.Fill(x, y, w, 2, face);
+    p.im.set(x, y, glint);
+  };
+  const int top[6] = {0, 3, 1, 3, 2, 0}, bottom[7] = {1, 0, 3, 0, 2, 3, 1};
+  for (int k = 0; k < 6; ++k) lamp(140 + 8 * k, 3, 3, top[k]);
+  for (int k = 0; k < 7; ++k) lamp(14 + 9 * k, 192, 4, bottom[k]);
+  for (int k = 0; k <= 14; ++k) p.im.Fill(248 + 4 * k, 192, 1, k % 4 == 0 ? 4 : 2, F(10));  // the scale
+  // brackets at the inner corners of the screen
+  for (int k = 0; k < 7; ++k) {
+    p.im.set(5 + k, 9, F(10)), p.im.set(5, 9 + k, F(10));
+    p.im.set(314 - k, 9, F(10)), p.im.set(314, 9 + k, F(10));
+    p.im.set(5 + k, 188, F(8)), p.im.set(5, 188 - k, F(8));
+    p.im.set(314 - k, 188, F(8)), p.im.set(314, 188 - k, F(8));
+  }
+}
 
 void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
   Pic p(pal);
@@ -282,13 +413,10 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
     for (int j = 0; j < 9; ++j)
       for (int i = -j; i <= j; ++i) p.im.set(px + i, py + j, p.R("sand", 16, i < 0 ? 13 : 6));
   }
-  // the frame of the ship's screen
-  for (int i = 0; i < 4; ++i) Rect(p.im, i, i, 320 - 2 * i, 200 - 2 * i, p.R("frame", 12, i == 1 ? 10 : 3 + i));
-  // the title of the map, in the sea between the lands
-  CentreWord(p, g, "MAPA", 2, 193 - 24 - 2, "label", 4, "frame");
-  for (int y = 0; y < 200; ++y)  // keep the frame over the title's shadow
-    for (int x = 0; x < 320; ++x)
-      if (x < 4 || y < 4 || x > 315 || y > 195) p.im.at(x, y) = uint8_t(p.R("frame", 12, 5));
+  // the title of the map, in the sea between the lands, then the bezel of
+  // the ship's screen around it all
+  CentreWord(p, g, "MAPA", 2, 161, "label", 4, "frame");
+  Bezel(p);
   *plain = p.im;
 
   // The lit picture: every colour of a rectangle moved to its lit twin, a

@@ -86,7 +86,9 @@ struct Board {
 
 int Clamp16(int v) { return std::clamp(v, 0, 65535); }
 
-// ---- Desierto: rippled sand, sandstone mesas with cacti ------------------------
+// ---- Desierto: rippled pale sand, mesas of dark red sandstone with cacti ------
+// The floor is light and gold, the walls dark and rusty, with a dark outline
+// and a sunlit lip: a player tells them apart at a glance.
 
 void Desierto(Board& b) {
   for (int y = 0; y < kStatus; ++y)
@@ -94,24 +96,27 @@ void Desierto(Board& b) {
       if (!b.IsWall(x, y)) {
         int n = Fractal(b.seed, x, y, 32, 3);
         double ph = x * 0.30 + y * 0.85 + n / 65535.0 * 9.0;
-        int ripple = int(std::sin(ph) * 9000);
-        int v = 30000 + (n - 32768) / 3 + ripple - b.Shade(x, y) * 2 / 3 - b.TunnelDark(x, y);
+        int ripple = int(std::sin(ph) * 4500);
+        int v = 42000 + (n - 32768) / 5 + ripple - b.Shade(x, y) * 3 / 4 - b.TunnelDark(x, y);
         int c = b.Ramp("sand", 12, Clamp16(v), x, y);
-        if (std::sin(ph) > 0.93 && b.Shade(x, y) == 0 && (Hash(b.seed, x, y) & 3) == 0) c = b.C("ripple");
+        if (std::sin(ph) > 0.97 && b.Shade(x, y) == 0 && (Hash(b.seed, x, y) & 7) == 0) c = b.C("ripple");
         b.im.at(x, y) = uint8_t(c);
       } else {
         int v;
         int du = b.U(x, y), dd = b.D(x, y), dl = b.L(x, y), dr = b.R(x, y);
         int n = Fractal(b.seed + 5, x, y, 16, 3);
-        if (dd <= 4) {  // the cliff face toward the viewer
+        if (dd <= 5) {  // the cliff face toward the viewer, streaked, darkest at its foot
           int streak = int(Hash(b.seed + 9, x) & 0x3FFF);
-          v = 9000 + (4 - dd) * 1500 + streak / 2;
+          v = dd == 1 ? 1500 : 6000 + (5 - dd) * 1500 + streak / 3;
+          if (dl == 1 || dr == 1) v = 1500;
+        } else if (du == 1 || dl == 1 || dr == 1) {  // the outline against the sand
+          v = 2500;
         } else {
-          int strata = int(std::sin(y * 0.9 + n / 65535.0 * 5.0) * 5000);
-          v = 36000 + (n - 32768) / 3 + strata;
-          if (du <= 2) v = 60000;
-          else if (dl <= 1) v += 12000;
-          else if (dr <= 1) v -= 12000;
+          int strata = int(std::sin(y * 0.9 + n / 65535.0 * 5.0) * 4000);
+          v = 27000 + (n - 32768) / 4 + strata;
+          if (du <= 3) v = 54000 - (du - 2) * 8000;  // the sunlit lip
+          else if (dl == 2) v += 10000;
+          else if (dr == 2) v -= 9000;
         }
         b.im.at(x, y) = uint8_t(b.Ramp("rock", 12, Clamp16(v), x, y));
       }
@@ -158,7 +163,7 @@ void Selva(Board& b) {
     for (int x = 0; x < 320; ++x) {
       if (!b.IsWall(x, y)) {
         int n = Fractal(b.seed, x, y, 24, 3);
-        int v = 34000 + (n - 32768) / 2 - b.Shade(x, y) * 3 / 4 - b.TunnelDark(x, y);
+        int v = 41000 + (n - 32768) / 3 - b.Shade(x, y) * 3 / 4 - b.TunnelDark(x, y);
         int c = b.Ramp("earth", 12, Clamp16(v), x, y);
         int moss = Fractal(b.seed + 3, x, y, 12, 2);
         if (moss > 44000 && b.Shade(x, y) < 20000) c = b.C(moss > 48000 ? "moss1" : "moss0");
@@ -243,7 +248,8 @@ void Polo(Board& b) {
         int c = b.Ramp("ice", 12, Clamp16(v), x, y);
         // snow lying on top of the blocks, with a soft wavy edge
         int capDepth = 2 + int(Noise(b.seed + 8, x, 0, 6) % 3);
-        if (du <= capDepth && dd > 5) c = b.C(du <= 1 ? "cap0" : "cap1");
+        // a dark line along its top edge keeps the cap apart from the snow beyond
+        if (du <= capDepth && dd > 5) c = b.C(du <= 1 ? "deep1" : du == 2 ? "cap1" : "cap0");
         if (dd <= 5 && dd > 1 && ((x * 7 + y) % 11 == 0)) c = b.C("deep1");
         if (dd == 1) c = b.C("deep0");
         b.im.at(x, y) = uint8_t(c);
@@ -271,11 +277,12 @@ void Mar(Board& b) {
         int n = Fractal(b.seed, x, y, 24, 3);
         int v = 38000 + (n - 32768) / 3 - b.Shade(x, y) * 3 / 4 - b.TunnelDark(x, y);
         int c = b.Ramp("seabed", 12, Clamp16(v), x, y);
-        // caustics: the bright net that waves draw on the bottom
+        // caustics: the net that waves draw on the bottom, faint enough to
+        // leave the rubbish and the jellyfish in front
         int k1 = Noise(b.seed + 1, x + y / 2, y, 14), k2 = Noise(b.seed + 2, x, y - x / 3, 11);
         int ridge = 65535 - std::abs(k1 - k2) * 6;
-        if (ridge > 62000 && b.Shade(x, y) < 10000) c = b.C("caustic1");
-        else if (ridge > 56000 && b.Shade(x, y) < 20000) c = b.C("caustic0");
+        if (ridge > 63500 && b.Shade(x, y) < 10000) c = b.C("caustic1");
+        else if (ridge > 60000 && b.Shade(x, y) < 20000) c = b.C("caustic0");
         b.im.at(x, y) = uint8_t(c);
       } else {
         int du = b.U(x, y), dd = b.D(x, y), dl = b.L(x, y);
