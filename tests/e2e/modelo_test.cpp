@@ -388,24 +388,13 @@ class Piloto {
   int finales = 0;
   std::vector<std::string> errores;
 
-  void Escribir(const char* buf, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      if (buf[i] != '\n') {
-        linea_ += buf[i];
-        continue;
-      }
-      try {
-        Linea(traza::Parse(linea_));
-      } catch (const std::exception& e) {
-        if (errores.size() < 5) errores.push_back(e.what());
-      }
-      linea_.clear();
-    }
+  void Fallo(const std::string& que) {
+    if (errores.size() < 5) errores.push_back(que);
   }
+  void Linea(const Valor& l);
 
  private:
   std::mt19937 rng_{7031};
-  std::string linea_;
   std::set<int> puestas_;  // keys the pilot holds now
   std::set<int> antes_;    // ... and held when the last pass line came
   bool primera_ = false;
@@ -420,69 +409,61 @@ class Piloto {
     else
       puestas_.erase(code);
   }
-
-  void Linea(const Valor& l) {
-    const std::string& ev = l["ev"].texto;
-    if (ev == "life") {
-      modelo.Vida(l);
-      primera_ = true;
-      return;
-    }
-    if (ev == "over") {
-      modelo.Fin(l);
-      ++finales;
-      pc::HostQuit();
-      return;
-    }
-    // A key reaches the table with the first retrace wait after it is sent:
-    // the pass starts with what was sent before the previous pass line (or
-    // with everything, after the fades between lives), and what the pilot
-    // holds now arrives with this pass's own retrace wait.
-    std::set<int> k;
-    for (const Valor& v : l["k"].lista) k.insert(static_cast<int>(v.numero));
-    if (k != (primera_ ? puestas_ : antes_) && errores.size() < 5)
-      errores.push_back("keys at the start of the pass at r=" + std::to_string(l("r")));
-    primera_ = false;
-    antes_ = puestas_;
-    modelo.Pasada(l, puestas_);
-    ++en_juego_;
-
-    const int dir[4] = {TeclaDerecha, TeclaIzquierda, TeclaAbajo, TeclaArriba};
-    if (direccion_ < 0 || rng_() % 30 == 0) {
-      if (direccion_ >= 0) Poner(dir[direccion_], false);
-      direccion_ = static_cast<int>(rng_() % 5) - 1;  // -1: no key for a while
-      if (direccion_ >= 0) Poner(dir[direccion_], true);
-    } else if (rng_() % 25 == 0) {
-      Poner(dir[rng_() % 4], true);  // a second key held together
-    } else {
-      for (int d : dir)
-        if (direccion_ < 0 || d != dir[direccion_]) Poner(d, false);
-    }
-    // Immune most of the time while lives are few; cheat keys once in a while.
-    const bool barra = barra_siempre ? l("vi") <= 2 || rng_() % 300 != 0 : rng_() % 2 == 0;
-    Poner(kBarra, barra);
-    Poner(kCheat4, rng_() % 2500 == 0);
-    Poner(kCheat0, rng_() % 700 == 0);
-    Poner(kCheat1, rng_() % 900 == 0);
-    Poner(kCheat2, rng_() % 900 == 0);
-    Poner(kCheat3, rng_() % 900 == 0);
-    if (en_juego_ >= pasadas_maximas) Poner(kEsc, true);
-  }
 };
 
-ssize_t EscribirTraza(void* piloto, const char* buf, size_t n) {
-  static_cast<Piloto*>(piloto)->Escribir(buf, n);
-  return static_cast<ssize_t>(n);
+void Piloto::Linea(const Valor& l) {
+  const std::string& ev = l["ev"].texto;
+  if (ev == "life") {
+    modelo.Vida(l);
+    primera_ = true;
+    return;
+  }
+  if (ev == "over") {
+    modelo.Fin(l);
+    ++finales;
+    pc::HostQuit();
+    return;
+  }
+  // A key reaches the table with the first retrace wait after it is sent:
+  // the pass starts with what was sent before the previous pass line (or
+  // with everything, after the fades between lives), and what the pilot
+  // holds now arrives with this pass's own retrace wait.
+  std::set<int> k;
+  for (const Valor& v : l["k"].lista) k.insert(static_cast<int>(v.numero));
+  if (k != (primera_ ? puestas_ : antes_) && errores.size() < 5)
+    errores.push_back("keys at the start of the pass at r=" + std::to_string(l("r")));
+  primera_ = false;
+  antes_ = puestas_;
+  modelo.Pasada(l, puestas_);
+  ++en_juego_;
+
+  const int dir[4] = {TeclaDerecha, TeclaIzquierda, TeclaAbajo, TeclaArriba};
+  if (direccion_ < 0 || rng_() % 30 == 0) {
+    if (direccion_ >= 0) Poner(dir[direccion_], false);
+    direccion_ = static_cast<int>(rng_() % 5) - 1;  // -1: no key for a while
+    if (direccion_ >= 0) Poner(dir[direccion_], true);
+  } else if (rng_() % 25 == 0) {
+    Poner(dir[rng_() % 4], true);  // a second key held together
+  } else {
+    for (int d : dir)
+      if (direccion_ < 0 || d != dir[direccion_]) Poner(d, false);
+  }
+  // Immune most of the time while lives are few; cheat keys once in a while.
+  const bool barra = barra_siempre ? l("vi") <= 2 || rng_() % 300 != 0 : rng_() % 2 == 0;
+  Poner(kBarra, barra);
+  Poner(kCheat4, rng_() % 2500 == 0);
+  Poner(kCheat0, rng_() % 700 == 0);
+  Poner(kCheat1, rng_() % 900 == 0);
+  Poner(kCheat2, rng_() % 900 == 0);
+  Poner(kCheat3, rng_() % 900 == 0);
+  if (en_juego_ >= pasadas_maximas) Poner(kEsc, true);
 }
 
 class Modelado : public Juego {
  protected:
   void Jugar(Piloto* piloto, bool con_trampa) {
-    cookie_io_functions_t funciones{};
-    funciones.write = EscribirTraza;
-    FILE* f = fopencookie(piloto, "w", funciones);
+    FILE* f = traza::AbrirEscucha(piloto);
     ASSERT_NE(f, nullptr);
-    setvbuf(f, nullptr, _IOLBF, 1 << 12);
     pc::SetTrace(f);
     pc::SetFrameLimit(3000000);
     std::string guion;

@@ -26,34 +26,19 @@ class Piloto {
   std::set<long long> niveles;
   std::vector<std::string> fallos;
 
-  void Escribir(const char* buf, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      if (buf[i] != '\n') {
-        linea_ += buf[i];
-        continue;
-      }
-      try {
-        Linea(traza::Parse(linea_));
-      } catch (const std::exception& e) {
-        Falla(e.what());
-      }
-      linea_.clear();
-    }
-  }
-
  private:
   std::mt19937 rng_{20240611};
-  std::string linea_;
   int direccion_ = -1;  // key held, or -1
   bool barra_ = false, cuatro_ = false;
   long long ultima_r_ = -1, ultimo_fin_ = 0, ultimo_lv_ = -1, vida_r_ = -1, vida_lv_ = -1;
   bool primera_pasada_ = false;
 
-  void Falla(const std::string& que) {
+ public:  // what the trace's listener calls
+  void Fallo(const std::string& que) {
     if (fallos.size() < 20) fallos.push_back(que);
   }
   void Check(bool ok, const std::string& que, const Valor& l) {
-    if (!ok) Falla(que + " at r=" + std::to_string(l("r")));
+    if (!ok) Fallo(que + " at r=" + std::to_string(l("r")));
   }
   static void Tecla(int code, bool abajo) {
     pc::HostKeyByte(static_cast<uint8_t>(abajo ? code : code | 0x80));
@@ -136,18 +121,10 @@ class Piloto {
   }
 };
 
-ssize_t EscribirTraza(void* piloto, const char* buf, size_t n) {
-  static_cast<Piloto*>(piloto)->Escribir(buf, n);
-  return static_cast<ssize_t>(n);
-}
-
 TEST_F(Juego, SoakInCheatModeThroughAllLevelsAndTheWrap) {
   Piloto piloto;
-  cookie_io_functions_t funciones{};
-  funciones.write = EscribirTraza;
-  FILE* f = fopencookie(&piloto, "w", funciones);
+  FILE* f = traza::AbrirEscucha(&piloto);
   ASSERT_NE(f, nullptr);
-  setvbuf(f, nullptr, _IOLBF, 1 << 12);  // every line reaches the pilot as it ends
   pc::SetTrace(f);
   pc::SetFrameLimit(2000000);  // a stop in any case
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -158,6 +159,46 @@ inline const std::vector<std::string>& ClavesPasada() {
 inline const std::vector<std::string>& ClavesFin() {
   static const std::vector<std::string> k = {"ev", "r", "pic", "sc"};
   return k;
+}
+
+// The trace as the game writes it, a line at a time: `oyente->Linea(valor)`
+// for every line, `oyente->Fallo(que)` for one that does not read. The FILE*
+// goes to pc::SetTrace; it is line-buffered, so a line arrives as it ends.
+template <class Oyente>
+FILE* AbrirEscucha(Oyente* oyente) {
+  struct Estado {
+    Oyente* oyente;
+    std::string linea;
+  };
+  cookie_io_functions_t funciones{};
+  funciones.write = [](void* cookie, const char* buf, size_t n) -> ssize_t {
+    Estado* e = static_cast<Estado*>(cookie);
+    for (size_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        e->linea += buf[i];
+        continue;
+      }
+      try {
+        e->oyente->Linea(Parse(e->linea));
+      } catch (const std::exception& x) {
+        e->oyente->Fallo(x.what());
+      }
+      e->linea.clear();
+    }
+    return static_cast<ssize_t>(n);
+  };
+  funciones.close = [](void* cookie) {
+    delete static_cast<Estado*>(cookie);
+    return 0;
+  };
+  Estado* estado = new Estado{oyente, {}};
+  FILE* f = fopencookie(estado, "w", funciones);
+  if (!f) {
+    delete estado;
+    return nullptr;
+  }
+  setvbuf(f, nullptr, _IOLBF, 1 << 12);
+  return f;
 }
 
 }  // namespace traza
