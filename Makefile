@@ -3,12 +3,16 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test preview sanitize clean web web-serve
+.PHONY: all setup setup-test setup-web build run test preview clean web web-serve
 
 all: build
 
 setup:
 	@sh scripts/setup
+setup-test:
+	@sh scripts/setup test
+setup-web:
+	@sh scripts/setup web
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -19,8 +23,10 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/basurix --data $(BUILD)/data
 
-test: build
-	$(if $(TEST_WEB),$(MAKE) --no-print-directory web)
+# The browser test wants the page; the sanitizer build has no browser test.
+test: setup-test build
+	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ] && command -v em++ >/dev/null; then \
+	  $(MAKE) --no-print-directory web; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 preview: build
@@ -36,11 +42,8 @@ clean:
 WEB_PORT ?= 8000
 # Debian's Emscripten runs its JavaScript tools with the system's modules.
 WEB_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
-# `make test` builds the page for the browser test when Emscripten is there;
-# the sanitizer build has no browser test.
-TEST_WEB = $(if $(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS)),,$(shell command -v em++ 2>/dev/null))
 
-web: setup $(BUILD)/CMakeCache.txt
+web: setup-web $(BUILD)/CMakeCache.txt
 	@command -v em++ >/dev/null || { echo "make web: no Emscripten (em++); scripts/setup installs Debian's emscripten"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS) --target gamedata
 	test -f $(BUILD)/web-build/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S src/pc/web -B $(BUILD)/web-build \
