@@ -165,6 +165,21 @@ TEST_F(Assets, ActorsHaveTheirOwnPicturesGoingUpAndDown) {
         }
 }
 
+// Walking to the right an animal shows its profile. A side frame that is
+// nearly its own mirror image is a face turned to the player with only the
+// eyes moved. The crab walks sideways, the octopus and the jellyfish have no
+// side to show: they are left out.
+TEST_F(Assets, SideFramesShowAProfile) {
+  Bytes s = File("sprite.raw");
+  for (int b : {0, 40, 48, 60, 68, 80, 88, 108, 140, 148, 160, 168, 180, 188})
+    for (int c = b; c < b + (b == 0 ? 4 : 2); ++c) {
+      int n = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) n += s[(CellY(c) + y) * 320 + CellX(c) + x] != s[(CellY(c) + y) * 320 + CellX(c) + 15 - x];
+      EXPECT_GT(n, 40) << "cell " << c << " looks the same both ways";
+    }
+}
+
 TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
   // Collecting a cell repaints its picture from row 4 down (4..19): rows 0..3
   // would stay on the board.
