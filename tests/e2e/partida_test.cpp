@@ -77,6 +77,16 @@ std::string Leer(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// Row 0 of the saved score file holds this name and score.
+void EsperarFilaCero(const std::string& data, const char* nombre, long long score) {
+  const std::string sco = Leer(data + "/zampi.sco");
+  ASSERT_EQ(sco.size(), 70u);
+  EXPECT_STREQ(sco.c_str(), nombre);
+  int32_t guardado;
+  std::memcpy(&guardado, sco.data() + 10, 4);
+  EXPECT_EQ(guardado, score);
+}
+
 TEST_F(Juego, ScriptedGameFromTheMenuToTheGameOver) {
   Correr(Guion());
   const std::vector<std::string> texto = Texto();
@@ -140,12 +150,7 @@ TEST_F(Juego, ScriptedGameFromTheMenuToTheGameOver) {
   EXPECT_GT(p20["z"].lista[0].numero, vidas[0].pasadas[0]["z"].lista[0].numero);
 
   // The score is offered: row 0 of the score file holds it with the name.
-  const std::string sco = Leer(data + "/zampi.sco");
-  ASSERT_EQ(sco.size(), 70u);
-  EXPECT_STREQ(sco.c_str(), "A");
-  int32_t guardado;
-  std::memcpy(&guardado, sco.data() + 10, 4);
-  EXPECT_EQ(guardado, fin("sc"));
+  EsperarFilaCero(data, "A", fin("sc"));
 
   // The same script gives the same trace, byte for byte, and now the pictures.
   const uint64_t r_fin = static_cast<uint64_t>(fin("r"));
@@ -180,12 +185,7 @@ TEST_F(Juego, EscDuringPlayEndsTheGameAndOffersTheScore) {
   EXPECT_EQ(fin("r"), ultima("r") + 64);
   EXPECT_EQ(fin("sc"), ultima("sc"));
 
-  const std::string sco = Leer(data + "/zampi.sco");
-  ASSERT_EQ(sco.size(), 70u);
-  EXPECT_STREQ(sco.c_str(), "A");
-  int32_t guardado;
-  std::memcpy(&guardado, sco.data() + 10, 4);
-  EXPECT_EQ(guardado, fin("sc"));
+  EsperarFilaCero(data, "A", fin("sc"));
 }
 
 }  // namespace
