@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "actors/SPRITE.h"
+#include "input/teclas.h"
 #include "common/azar.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "levels/niveles.h"
 #include "pc/machine.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "video/HARD.h"
 
 #ifndef BASURIX_DATA_DIR
@@ -88,8 +89,8 @@ Resultado Correr(long pasadas) {
       for (uint16_t d : direcciones) teclas[d] = 0;
       teclas[direcciones[rng() % 4]] = 1;
     }
-    teclas[kBarra] = 1;
-    teclas[kCheat4] = (i % 3000 == 2999) ? 1 : 0;  // a level now and then
+    teclas[kTeclaBarra] = 1;
+    teclas[kTecla4] = (i % 3000 == 2999) ? 1 : 0;  // a level now and then
     Pasada(&p);
     if (p.fin != 0) {
       if (p.fin == 3) {

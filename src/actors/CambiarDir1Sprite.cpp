@@ -1,8 +1,8 @@
 // The enemies' choice of direction, made each time one stands exactly on a cell.
 #include "actors/SPRITE.h"
 #include "common/azar.h"
-#include "game/zampi.h"
-#include "levels/laberinto.h"
+#include "common/signo.h"
+#include "maze/laberinto.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "actors/SPRITE.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/pc.h"
 #include "video/HARD.h"
@@ -16,6 +17,10 @@ int MoverSprite(sprite* S) {
   S->x = static_cast<int16_t>(S->x + S->vx);
   S->y = static_cast<int16_t>(S->y + S->vy);
   return 0;
+}
+
+int choque(int x1, int y1, int x2, int y2) {
+  return (std::abs(x1 - x2) < 16 && std::abs(y1 - y2) < 16) ? 1 : 0;
 }
 
 void CopiarSprite(const sprite* s1, sprite* s2) {

@@ -21,6 +21,8 @@ extern sprite zampi;
 extern sprite fan[10];
 
 int MoverSprite(sprite* S);
+// 1 when two actors at these positions overlap (closer than a cell on both axes).
+int choque(int x1, int y1, int x2, int y2);
 void CopiarSprite(const sprite* s1, sprite* s2);
 void ResetSprite(const sprite* s1, sprite* s2);
 void LlenarSprite(sprite* s1, int x, int y, int x1, int y1, int vx, int vy, int s, int sp1, int f,

@@ -5,8 +5,9 @@
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
+#include "input/teclas.h"
 #include "pc/pc.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "video/HARD.h"
 
 const int16_t music[5][10] = {
@@ -51,15 +52,15 @@ void DigitoYSonido(Partida* p) {
   FormatearScore(p->score);
   const int d = p->digitscore;
   const char digit = scoreascii[d];
-  const int x = 178 + 17 * d;
-  Dibujar320200(Fondo, x, 180, VGA, x, 180, 17, 17);
+  const int x = XDigito(d);
+  Dibujar320200(Fondo, x, kMarcadorY, VGA, x, kMarcadorY, 17, 17);
   // Only the ten digit pictures are on the sheet's digit row.
-  if (digit >= '0' && digit <= '9') PutSprite(x, 180, Sprites2 + 16 * (digit - '0'), VGA);
+  if (digit >= '0' && digit <= '9') PutSprite(x, kMarcadorY, Sprites2 + 16 * (digit - '0'), VGA);
   p->digitscore = d >= 7 ? 0 : d + 1;
 
-  if (teclas[kF5]) {
+  if (teclas[kTeclaF5]) {
     p->mudo = p->mudo ? 0 : 1;
-    while (teclas[kF5]) pc::PollKeys();
+    while (teclas[kTeclaF5]) pc::PollKeys();
   }
 
   if (p->nota < 10) {

@@ -4,7 +4,7 @@
 
 #include "actors/SPRITE.h"
 #include "game/juego.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "video/HARD.h"
 
 namespace {

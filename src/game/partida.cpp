@@ -10,11 +10,11 @@
 #include "game/intro.h"
 #include "game/juego.h"
 #include "game/trace.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "levels/niveles.h"
 #include "pc/pc.h"
 #include "scores/puntuaciones.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "video/HARD.h"
 
 int16_t vidas;
@@ -87,11 +87,11 @@ void FormatearScore(int32_t score) {
 }
 
 void PonerMarcador(Partida* p) {
-  for (int k = 0; k < vidas; ++k) PutSprite(20 + 16 * k, 180, CeldaSprite(Sprites, zampi.sp1), VGA);
+  for (int k = 0; k < vidas; ++k) PutSprite(XVida(k), kMarcadorY, CeldaSprite(Sprites, zampi.sp1), VGA);
   FormatearScore(p->score);
   for (int k = 0; k < 8; ++k) {
     const char c = scoreascii[k];
-    if (c >= '0' && c <= '9') PutSprite(178 + 17 * k, 180, Sprites2 + 16 * (c - '0'), VGA);
+    if (c >= '0' && c <= '9') PutSprite(XDigito(k), kMarcadorY, Sprites2 + 16 * (c - '0'), VGA);
   }
 }
 

@@ -19,18 +19,11 @@ struct Partida {
   int16_t borrarsuelo;  // 1 when this pass collected a cell
 };
 
-// Scan codes the game reads.
-enum : int {
-  kEsc = 1,
-  kCheat1 = 2,
-  kCheat2 = 3,
-  kCheat3 = 4,
-  kCheat4 = 5,
-  kCheat0 = 11,
-  kBarra = 57,
-  kF1 = 59,
-  kF5 = 63,
-};
+// The status line under the board: the lives from the left, the eight
+// score digits from the right half, on one row.
+constexpr int kMarcadorY = 180;
+inline int XVida(int k) { return 20 + 16 * k; }
+inline int XDigito(int k) { return 178 + 17 * k; }
 
 // The five tunes, one note per pass; 0 is a silent note.
 extern const int16_t music[5][10];

@@ -5,15 +5,17 @@
 
 #include "actors/SPRITE.h"
 #include "common/azar.h"
+#include "common/globales.h"
+#include "common/signo.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "game/trace.h"
 #include "game/zampi.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "input/teclas.h"
+#include "maze/laberinto.h"
 #include "levels/niveles.h"
 #include "pc/pc.h"
-#include "shell/BASURIX.h"
 #include "video/HARD.h"
 
 void EmpezarMelodia(Partida* p, int k) {
@@ -77,7 +79,7 @@ void Recoger(Partida* p) {
       break;
     case '5':
       if (vidas < 7) {
-        PutSprite(20 + 16 * vidas, 180, CeldaSprite(Sprites, 0), VGA);
+        PutSprite(XVida(vidas), kMarcadorY, CeldaSprite(Sprites, 0), VGA);
         ++vidas;
       } else {
         p->score += 1000;
@@ -112,11 +114,11 @@ void MoverEnemigos(Partida* p) {
 }
 
 void TeclasTrampa(Partida* p) {
-  if (teclas[kCheat1]) zampi.s = 1;
-  if (teclas[kCheat2]) zampi.s = 2;
-  if (teclas[kCheat3]) zampi.s = 4;
-  if (teclas[kCheat4]) p->puntos = 0;
-  if (teclas[kCheat0]) {
+  if (teclas[kTecla1]) zampi.s = 1;
+  if (teclas[kTecla2]) zampi.s = 2;
+  if (teclas[kTecla3]) zampi.s = 4;
+  if (teclas[kTecla4]) p->puntos = 0;
+  if (teclas[kTecla0]) {
     p->comer = 1;
     tickcomer = tick + duracomer * 64;
   }
@@ -124,7 +126,7 @@ void TeclasTrampa(Partida* p) {
 
 void Pausa() {
   pc::NoSound();
-  while (teclas[kF1]) pc::PollKeys();
+  while (teclas[kTeclaF1]) pc::PollKeys();
   EsperarTecla();
 }
 
@@ -134,7 +136,7 @@ void Contactos(Partida* p) {
     if (choque(zampi.x, zampi.y, m->x, m->y) != 1 || m->morir != 0) continue;
     if (p->comer == 1) {
       Comido(p, m);
-    } else if (!(cheat == 1 && teclas[kBarra]) && zampi.morir == 0) {
+    } else if (!(cheat == 1 && teclas[kTeclaBarra]) && zampi.morir == 0) {
       zampi.morir = 1;
       zampi.nsp = 36;
       zampi.tiempo = tick;
@@ -189,7 +191,7 @@ void Pasada(Partida* p) {
   MoverEnemigos(p);
   if (tick == tickveloz) zampi.s = 2;
   if (cheat == 1) TeclasTrampa(p);
-  if (teclas[kF1]) Pausa();
+  if (teclas[kTeclaF1]) Pausa();
 
   zampi.vx = static_cast<int16_t>(Signo(zampi.vx) * zampi.s);
   zampi.vy = static_cast<int16_t>(Signo(zampi.vy) * zampi.s);
@@ -210,7 +212,7 @@ void Pasada(Partida* p) {
     p->fin = 3;
     if (++nivel >= maxnivel) nivel = 10;
   }
-  if (teclas[kEsc]) p->fin = 1;
+  if (teclas[kTeclaEsc]) p->fin = 1;
 
   if (traza) TracePasada(traza, p, pulsadas, npulsadas);
 }

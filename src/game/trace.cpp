@@ -10,9 +10,9 @@
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "pc/pc.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 
 namespace {
 

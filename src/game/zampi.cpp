@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "actors/SPRITE.h"
+#include "common/signo.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ int Celda() { return 20 * (zampi.y / 16) + zampi.x / 16; }
 bool Pulsada(uint16_t tecla) { return tecla < 128 && teclas[tecla] != 0; }
 
 }  // namespace
-
-int Signo(int a) {
-  if (a > 0) return 1;
-  if (a < 0) return -1;
-  return 0;
-}
-
-int choque(int x1, int y1, int x2, int y2) {
-  return (std::abs(x1 - x2) < 16 && std::abs(y1 - y2) < 16) ? 1 : 0;
-}
 
 void MoverZampi() {
   sprite& z = zampi;

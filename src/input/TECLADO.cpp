@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "input/teclas.h"
 #include "pc/pc.h"
 
 uint8_t teclas[128];
 uint8_t UltimaTecla;
-uint16_t TeclaDerecha = 0x4D;
-uint16_t TeclaIzquierda = 0x4B;
-uint16_t TeclaAbajo = 0x50;
-uint16_t TeclaArriba = 0x48;
+uint16_t TeclaDerecha = kTeclaDerecha;
+uint16_t TeclaIzquierda = kTeclaIzquierda;
+uint16_t TeclaAbajo = kTeclaAbajo;
+uint16_t TeclaArriba = kTeclaArriba;
 
 namespace {
 pc::KeyHandler OldIntTeclado = nullptr;
@@ -41,7 +42,7 @@ int EsperarTecla() {
   BorrarTeclas();
   for (;;) {
     int k = AlgunaPulsada();
-    if (k != -1 && k != 0x2A) return k;
+    if (k != -1 && k != kTeclaShiftIzq) return k;
     pc::PollKeys();
   }
 }

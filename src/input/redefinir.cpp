@@ -1,7 +1,8 @@
 #include "input/redefinir.h"
 
 #include "input/TECLADO.h"
-#include "shell/BASURIX.h"
+#include "input/teclas.h"
+#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 
@@ -24,8 +25,6 @@ const char KeyToStr[89][12] = {
 };
 
 namespace {
-
-constexpr int kEsc = 1;
 
 // What the screen shows for a key. The font has no glyphs above 127, so the
 // two names made of such a byte get a stand-in it can draw.
@@ -59,7 +58,7 @@ void RedefinirTeclas() {
     int k = EsperarTecla();
     // The legend offers ESC as the way out: this and the later directions
     // keep the keys they had.
-    if (k == kEsc) break;
+    if (k == kTeclaEsc) break;
     *p.tecla = static_cast<uint16_t>(k);
     PaintLetras(NombreVisible(k), letras, VGA, 160, p.y);
   }

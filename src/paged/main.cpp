@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "input/TECLADO.h"
+#include "input/teclas.h"
 #include "pc/run.h"
 #include "video/HARD.h"
 #include "video/V320400.h"
@@ -112,7 +113,7 @@ int Demostracion() {
   InstalarRutinaTeclado();
   uint8_t pagina = 0;
   PonerPagina400(pagina);
-  for (unsigned cuadro = 1; !teclas[1]; ++cuadro) {  // ESC ends
+  for (unsigned cuadro = 1; !teclas[kTeclaEsc]; ++cuadro) {  // ESC ends
     WaitRetrace();
     if (cuadro % kCuadrosPorPagina == 0) {
       pagina ^= 1;

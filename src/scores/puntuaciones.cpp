@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "input/TECLADO.h"
+#include "input/teclas.h"
 #include "pc/pc.h"
 #include "scores/fichero.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 
@@ -19,7 +20,6 @@ const char KeyToChar[53] = {
 
 namespace {
 
-constexpr int kEnter = 28;
 constexpr int kLargoNombre = 8;  // what a player may type; the file holds nine
 
 void TextoScore(char* s, size_t n, int32_t score) {
@@ -41,7 +41,7 @@ void PedirNombre(filascore tabla[5], int fila) {
 
   int n = 0;
   // ENTER still held from the game over ends the entry before it starts.
-  while (teclas[kEnter] == 0) {
+  while (teclas[kTeclaEnter] == 0) {
     int k = EsperarTecla();
     if (k >= 0 && k < 53 && KeyToChar[k] && n < kLargoNombre) nombre[n++] = KeyToChar[k];
     // The name only grows, so drawing it over itself needs no erasing.

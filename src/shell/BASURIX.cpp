@@ -1,10 +1,13 @@
 #include "shell/BASURIX.h"
 
+#include <cstdint>
 #include <cstdlib>
 
+#include "common/globales.h"
 #include "game/juego.h"
 #include "input/TECLADO.h"
 #include "input/redefinir.h"
+#include "input/teclas.h"
 #include "levels/niveles.h"
 #include "pc/pc.h"
 #include "scores/puntuaciones.h"
@@ -75,16 +78,16 @@ int BasurixMain() {
       WaitRetrace();
       ++tick;
     }
-    if (teclas[37] && teclas[50] && teclas[25]) cheat = 1;
-    if (teclas[1]) fin = 1;
-    if (teclas[2]) {
+    if (teclas[kTeclaK] && teclas[kTeclaM] && teclas[kTeclaP]) cheat = 1;
+    if (teclas[kTeclaEsc]) fin = 1;
+    if (teclas[kTecla1]) {
       FadePal(PalCiclo, PalNegra, 32);
       MainGame();
       LeerRaw("fondo.RAW", Fondo, 320, 200);
       tick = 0;
       estado = 0;
     }
-    if (teclas[3]) {
+    if (teclas[kTecla2]) {
       FadePal(PalCiclo, PalNegra, 32);
       RedefinirTeclas();
       tick = 0;

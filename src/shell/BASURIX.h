@@ -1,25 +1,7 @@
-// BASURIX: the program's start-up, attract cycle and shut-down, and the
-// pictures, palettes and counters it owns for the whole run.
+// BASURIX: the program's start-up, attract cycle and shut-down.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-
-extern uint8_t* Fondo;     // attract background, or the composed board in a game
-extern uint8_t* Fondo2;    // the world picture during a game
-extern uint8_t* Sprites;   // "sprite.raw", 320x200
-extern uint8_t* Sprites2;  // "sprite2.raw", 320x60
-extern uint8_t* letras;    // "letras.raw", 160x128
-
-extern uint8_t PalPresent[768];
-extern uint8_t PalNivel[768];
-extern uint8_t PalCiclo[768];
-extern uint8_t PalNegra[768];
-extern uint8_t PalMorir[768];
-
-extern int16_t estado;  // next attract page, 0..6
-extern int32_t tick;    // frame counter of every loop that animates
-extern int16_t cheat;
 
 // The allocator of the picture buffers; a test can make it fail.
 extern void* (*AsignarMemoria)(size_t);

@@ -1,7 +1,7 @@
 #include "shell/paginas.h"
 
 #include "scores/puntuaciones.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 

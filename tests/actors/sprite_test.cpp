@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actors/SPRITE.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "pc/machine.h"
 #include "video/HARD.h"
 

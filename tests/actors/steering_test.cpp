@@ -6,7 +6,7 @@
 #include "actors/SPRITE.h"
 #include "common/azar.h"
 #include "common/guion_azar.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "common/azar.h"
 #include "pc/machine.h"
+#include "common/globales.h"
 #include "shell/BASURIX.h"
 #include "traza.h"
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "game/partida.h"
+#include "input/teclas.h"
 #include "input/TECLADO.h"
 #include "juego.h"
 #include "levels/niveles.h"
@@ -450,13 +451,13 @@ void Piloto::Linea(const Valor& l) {
   }
   // Immune most of the time while lives are few; cheat keys once in a while.
   const bool barra = barra_siempre ? l("vi") <= 2 || rng_() % 300 != 0 : rng_() % 2 == 0;
-  Poner(kBarra, barra);
-  Poner(kCheat4, rng_() % 2500 == 0);
-  Poner(kCheat0, rng_() % 700 == 0);
-  Poner(kCheat1, rng_() % 900 == 0);
-  Poner(kCheat2, rng_() % 900 == 0);
-  Poner(kCheat3, rng_() % 900 == 0);
-  if (en_juego_ >= pasadas_maximas) Poner(kEsc, true);
+  Poner(kTeclaBarra, barra);
+  Poner(kTecla4, rng_() % 2500 == 0);
+  Poner(kTecla0, rng_() % 700 == 0);
+  Poner(kTecla1, rng_() % 900 == 0);
+  Poner(kTecla2, rng_() % 900 == 0);
+  Poner(kTecla3, rng_() % 900 == 0);
+  if (en_juego_ >= pasadas_maximas) Poner(kTeclaEsc, true);
 }
 
 class Modelado : public Juego {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "game/partida.h"
+#include "input/teclas.h"
 #include "input/TECLADO.h"
 #include "juego.h"
 
@@ -111,10 +112,10 @@ class Piloto {
     // Immune while few lives are left, so the game goes on; otherwise the
     // enemies get a chance now and then.
     const bool barra = l("vi") <= 2 || rng_() % 8 != 0 || (barra_ && rng_() % 30 != 0);
-    if (barra != barra_) Tecla(kBarra, barra);
+    if (barra != barra_) Tecla(kTeclaBarra, barra);
     barra_ = barra;
     const bool cuatro = !cuatro_ && rng_() % 1000 == 0;
-    if (cuatro != cuatro_) Tecla(kCheat4, cuatro);
+    if (cuatro != cuatro_) Tecla(kTecla4, cuatro);
     cuatro_ = cuatro;
 
     if (pasadas >= kPasadasMinimas && vueltas >= kVueltasMinimas) pc::HostQuit();

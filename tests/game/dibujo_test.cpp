@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/trace.h"
+#include "input/teclas.h"
 #include "mesa.h"
 
 namespace {
@@ -55,9 +56,9 @@ TEST_F(DibujoTest, CapsuleCutsTheRubbishTuneThenTheInForceTuneRepeatsUntilItEnds
 
 TEST_F(DibujoTest, AnEnemyEatenDuringTheInForceTuneInterruptsItWhichThenResumes) {
   cheat = 1;
-  teclas[kCheat0] = 1;  // a capsule without a tune of its own
+  teclas[kTecla0] = 1;  // a capsule without a tune of its own
   EXPECT_EQ(Notas(2), Tono({1000, 1000}));
-  teclas[kCheat0] = 0;
+  teclas[kTecla0] = 0;
   Enemigo(0, zampi.x, zampi.y);
   EXPECT_EQ(Notas(10), Tono({100, 200, 310, 430, 560, 700, 850, 1000, 1200, 0}));
   EXPECT_EQ(fan[0].morir, 1);
@@ -72,14 +73,14 @@ TEST_F(DibujoTest, MutedTunesStillAdvanceAndResumeAtTheNextNote) {
 
   // F5 goes down before the next pass and up only while the pass waits for
   // its release: one press, one toggle, and no frame passes meanwhile.
-  pc::SetScript({{2, pc::ScriptEvent::Down, kF5}, {100000, pc::ScriptEvent::Up, kF5}});
+  pc::SetScript({{2, pc::ScriptEvent::Down, kTeclaF5}, {100000, pc::ScriptEvent::Up, kTeclaF5}});
   EXPECT_EQ(Sonando(), 0.0);  // pass 2: retrace 2 brings F5, note 300 not sounded
   EXPECT_EQ(p.mudo, 1);
   EXPECT_EQ(pc::Retraces(), 2u);
   EXPECT_EQ(Notas(2), Tono({0, 0}));
   EXPECT_EQ(p.nota, 4);
 
-  pc::SetScript({{5, pc::ScriptEvent::Down, kF5}, {100000, pc::ScriptEvent::Up, kF5}});
+  pc::SetScript({{5, pc::ScriptEvent::Down, kTeclaF5}, {100000, pc::ScriptEvent::Up, kTeclaF5}});
   EXPECT_EQ(Sonando(), Real(600));  // pass 5 unmutes: its own note sounds
   EXPECT_EQ(p.mudo, 0);
   EXPECT_EQ(Notas(5), Tono({700, 800, 900, 1000, 0}));
@@ -226,7 +227,7 @@ TEST_F(DibujoTest, TraceLinesHaveTheirKeysInOrderAndEscapeOddBytes) {
   Enemigo(0, 32, 128);
   fan[0].vy = -1;
   teclas[TeclaDerecha] = 1;
-  teclas[kBarra] = 1;
+  teclas[kTeclaBarra] = 1;
   Pasada(&p);
   TraceFin(f, 3, 120);
   const std::string s = Leer(f);

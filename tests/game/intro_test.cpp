@@ -1,6 +1,7 @@
 // The world introduction and the arrival: their length in frames, what they
 // leave on the screen, and the pause of the frame pass.
 #include "game/intro.h"
+#include "input/teclas.h"
 
 #include <cstdio>
 #include <string>
@@ -164,8 +165,8 @@ TEST_F(IntroTest, PauseSilencesWaitsForTheReleaseAndAKeyWithoutAFrame) {
   InstalarRutinaTeclado();
   BajoZampi() = '0';
   Pasada(&p);  // tune 0 starts: 200
-  pc::SetScript({{2, pc::ScriptEvent::Down, kF1},
-                 {50, pc::ScriptEvent::Up, kF1},
+  pc::SetScript({{2, pc::ScriptEvent::Down, kTeclaF1},
+                 {50, pc::ScriptEvent::Up, kTeclaF1},
                  {60, pc::ScriptEvent::Down, 30}});
   Pasada(&p);  // 300; F1 arrives with this pass's retrace
   Pasada(&p);  // the pause: F1 up, then a key, all within retrace 2

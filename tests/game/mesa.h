@@ -13,10 +13,10 @@
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "levels/niveles.h"
 #include "pc/machine.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "video/HARD.h"
 
 namespace mesa {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "game/zampi.h"
+#include "input/teclas.h"
 #include "mesa.h"
 
 namespace {
@@ -151,11 +152,11 @@ TEST_F(PasadaTest, NewSpeedRescalesTheVelocityInTheSamePass) {
   zampi.x = 34;
   zampi.y = 32;
   cheat = 1;
-  teclas[kCheat3] = 1;
+  teclas[kTecla3] = 1;
   Pasada(&p);
   EXPECT_EQ(zampi.vx, 4);
   EXPECT_EQ(zampi.nsp, zampi.sp1);  // right-facing group
-  teclas[kCheat3] = 0;
+  teclas[kTecla3] = 0;
   zampi.vx = -4;
   Pasada(&p);
   EXPECT_EQ(zampi.nsp, zampi.sp1 + zampi.f);  // left-facing group
@@ -230,7 +231,7 @@ TEST_F(PasadaTest, ContactWhileDyingDoesNotRestartTheDeathButACapsuleStillEats) 
 
   // The cheat capsule comes into force while it dies: the enemy is eaten.
   cheat = 1;
-  teclas[kCheat0] = 1;
+  teclas[kTecla0] = 1;
   Enemigo(0, zampi.x, zampi.y);
   Pasada(&p);
   EXPECT_EQ(fan[0].morir, 1);
@@ -283,9 +284,9 @@ struct Trampa {
 
 TEST_F(PasadaTest, CheatKeysWorkOnlyInCheatMode) {
   const Trampa casos[] = {
-      {kCheat1, 1, 50, 0, 0, 0},        {kCheat2, 2, 50, 0, 0, 0}, {kCheat3, 4, 50, 0, 0, 0},
-      {kCheat4, 2, 0, 0, 3, 0},  // cleared at the end of this pass
-      {kCheat0, 2, 50, 1, 0, 10 + 192},
+      {kTecla1, 1, 50, 0, 0, 0},        {kTecla2, 2, 50, 0, 0, 0}, {kTecla3, 4, 50, 0, 0, 0},
+      {kTecla4, 2, 0, 0, 3, 0},  // cleared at the end of this pass
+      {kTecla0, 2, 50, 1, 0, 10 + 192},
   };
   for (int modo = 0; modo <= 1; ++modo) {
     for (const Trampa& c : casos) {
@@ -315,7 +316,7 @@ TEST_F(PasadaTest, CheatKeysWorkOnlyInCheatMode) {
   // follows at once.
   SetUp();
   cheat = 1;
-  teclas[kCheat0] = 1;
+  teclas[kTecla0] = 1;
   Pasada(&p);
   EXPECT_EQ(p.melodia, 4);
 }
@@ -324,7 +325,7 @@ TEST_F(PasadaTest, BarKeyMakesTheZampiImmuneOnlyInCheatMode) {
   for (int modo = 0; modo <= 1; ++modo) {
     SetUp();
     cheat = static_cast<int16_t>(modo);
-    teclas[kBarra] = 1;
+    teclas[kTeclaBarra] = 1;
     Enemigo(0, zampi.x, zampi.y);
     Pasada(&p);
     EXPECT_EQ(zampi.morir, modo == 1 ? 0 : 1) << modo;
@@ -422,12 +423,12 @@ TEST_F(PasadaTest, LevelOrderWrapsFrom19To10) {
 }
 
 TEST_F(PasadaTest, EscOverridesAClearAndALostLife) {
-  teclas[kEsc] = 1;
+  teclas[kTeclaEsc] = 1;
   Pasada(&p);
   EXPECT_EQ(p.fin, 1);
 
   SetUp();
-  teclas[kEsc] = 1;
+  teclas[kTeclaEsc] = 1;
   p.puntos = 0;
   Pasada(&p);
   EXPECT_EQ(p.fin, 1);
@@ -436,7 +437,7 @@ TEST_F(PasadaTest, EscOverridesAClearAndALostLife) {
   SetUp();
   zampi.morir = 1;
   zampi.tiempo = -200;
-  teclas[kEsc] = 1;
+  teclas[kTeclaEsc] = 1;
   Pasada(&p);
   EXPECT_EQ(p.fin, 1);
   EXPECT_EQ(vidas, 2);  // the life is taken in any case

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 #include "pc/machine.h"
 
 namespace {

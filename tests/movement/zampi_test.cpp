@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "actors/SPRITE.h"
+#include "common/signo.h"
 #include "game/zampi.h"
 #include "input/TECLADO.h"
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 
 namespace {
 

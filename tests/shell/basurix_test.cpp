@@ -9,6 +9,7 @@
 
 #include "input/TECLADO.h"
 #include "pc/machine.h"
+#include "common/globales.h"
 #include "shell/BASURIX.h"
 
 namespace {

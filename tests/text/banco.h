@@ -18,7 +18,7 @@
 #include "input/TECLADO.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 

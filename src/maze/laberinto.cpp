@@ -1,4 +1,4 @@
-#include "levels/laberinto.h"
+#include "maze/laberinto.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "shell/BASURIX.h"
+#include "common/globales.h"
 
 uint8_t* Fondo = nullptr;
 uint8_t* Fondo2 = nullptr;
