@@ -46,7 +46,7 @@ WEB_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 web: setup-web $(BUILD)/CMakeCache.txt
 	@command -v em++ >/dev/null || { echo "make web: no Emscripten (em++); scripts/setup installs Debian's emscripten"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS) --target gamedata
-	test -f $(BUILD)/web-build/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S src/pc/web -B $(BUILD)/web-build \
+	test -f $(BUILD)/web-build/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-build \
 	  -DBASURIX_DATA=$(abspath $(BUILD))/data -DBASURIX_WEB_OUT=$(abspath $(BUILD))/web
 	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
 

@@ -38,14 +38,14 @@ void NaveVolando(int p, int y) { Nave(32 * ((p % 32) / 8), p, y); }
 
 }  // namespace
 
-void VerNivel(int nivel) {
+void VerNivel(int nv) {
   LeerRaw("nave1.raw", Fondo, 320, 200);
   LeerRaw("nave2.raw", Fondo2, 320, 200);
   Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
   LoadPal(PalMorir, "nave.PAL", 256);
   FadePal(PalNegra, PalMorir, 64);
 
-  const Recuadro& r = kMundos[(nivel % 10) / 2];
+  const Recuadro& r = kMundos[(nv % 10) / 2];
   for (int i = 0; i < 9; ++i) {
     Esperar(25);
     Dibujar320200(Fondo, r.x, r.y, VGA, r.x, r.y, r.ancho, r.alto);

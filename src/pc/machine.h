@@ -1,5 +1,6 @@
-// The machine behind pc.h: how a backend plugs in, and how the start-up code
-// (and the tests) configure scripts, screenshots and limits.
+// The machine behind pc.h as the start-up code and the tests set it up: the
+// host backend, the input script, the frame limit, the screenshots, the
+// record and the trace, the data directory and the player's files.
 #pragma once
 
 #include <cstdint>
@@ -7,49 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/script.h"
 
 namespace pc {
 
-// A host platform: shows frames, paces them, turns host events into keyboard
-// bytes, plays the speaker. Without one the machine is headless: retraces take
-// no time and keys come only from the script.
-class Backend {
- public:
-  virtual ~Backend() = default;
-  // The display as 0xRRGGBB pixels, w x h (320x200, or 320x400 in the paged mode).
-  virtual void Present(const uint32_t* pixels, int w, int h) = 0;
-  virtual void WaitFrame() = 0;   // until the start of the next frame
-  virtual void Pump() = 0;        // host events: HostKeyByte / HostQuit
-  virtual void Yield() = 0;       // about a millisecond
-  virtual void SpeakerChanged(double hz) = 0;
-  virtual void Persist() {}       // a data file was saved: keep it (the web: browser storage)
-};
-
-void SetBackend(Backend* b);  // nullptr: headless
-void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
-void HostQuit();                 // the window was closed
-
-struct ScriptEvent {
-  enum Kind { Down, Up, QuitEv };
-  uint64_t retrace;
-  Kind kind;
-  uint16_t code;  // 1..127, or 0xE0nn for a key sent with the 0xE0 prefix
-};
-// Parses an input script. On error returns false and sets `error` to
-// "FILE:LINE: problem".
-bool ParseScript(const std::string& text, const std::string& name,
-                 std::vector<ScriptEvent>* out, std::string* error);
-void SetScript(std::vector<ScriptEvent> events);
 void SetFrameLimit(uint64_t frames);  // 0: none
 void AddScreenshot(uint64_t retrace, std::string path);
+bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
 void SetRecord(FILE* f);
 void SetTrace(FILE* f);
 void SetDataDir(std::string dir);
-
-// The display as it is shown now, 0xRRGGBB; sets w and h.
-std::vector<uint32_t> Snapshot(int* w, int* h);
-bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
+// A player's file kept elsewhere for this run (--scores FILE).
+void SetPlayerFile(const std::string& name, std::string path);
 
 // Back to power-on: text mode, no handler, no script, counters at zero.
 void Reset();

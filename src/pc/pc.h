@@ -4,6 +4,7 @@
 // nothing else; backends (window, headless) live behind this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -56,10 +57,22 @@ const std::vector<std::pair<uint64_t, double>>& SpeakerLog();
 // Path of a data file: an existing file whose name matches case-insensitively,
 // else the name as given, in the data directory.
 std::string DataPath(const char* name);
-// Opens a data file. A missing file opened for reading is said once on stderr
-// unless `quiet`.
+// Opens a data file. Reading never blocks: a missing file, one that cannot be
+// read and one that is no plain file (a FIFO, a device, a directory) are each
+// said once on stderr, unless `quiet`, and give nullptr.
 FILE* OpenData(const char* name, const char* mode, bool quiet = false);
 const std::string& DataDir();
+
+// Where the player's own files live: $XDG_DATA_HOME/basurix (by default
+// ~/.local/share/basurix), or the host's own place for them (a web page: the
+// browser's storage). Empty when there is none (no HOME).
+std::string PlayerDir();
+// A player's file: in PlayerDir(), unless this run names another path for
+// it. Empty when there is no place for it.
+std::string PlayerFile(const char* name);
+// Replaces the file at `path` whole, or leaves the old one as it was; makes
+// its directory when missing. On failure `why` says "PATH: reason".
+bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why);
 // After a file is written whole: makes it last where the host needs telling
 // (on a web page, the browser's storage); nothing natively.
 void Persist();

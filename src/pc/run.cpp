@@ -1,21 +1,22 @@
-// The command line of the program and the choice of backend. The options are
-// the platform's own: without any the game runs exactly as it always did.
+// The composition root: reads the command line, sets up the machine and the
+// host backend, runs the game and ends cleanly however it stops.
 #include "pc/run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/sdl/sdl_backend.h"
+#include "pc/options.h"
+#include "pc/output.h"
 
 #ifndef BASURIX_VERSION
 #define BASURIX_VERSION "dev"
@@ -27,52 +28,24 @@
 namespace pc {
 namespace {
 
-const char kUsage[] =
-    "usage: basurix [--data DIR] [--scale N] [--fullscreen] [--mute]\n"
-    "               [--headless] [--input FILE] [--frames N] [--screenshot N:FILE.png]...\n"
-    "               [--trace FILE] [--record FILE] [--help] [--version]\n"
-    "\n"
-    "  --data DIR             where the game data is (default: the current directory\n"
-    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR ")\n"
-    "  --scale N              window scale, 1..16 (default 3)\n"
-    "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
-    "  --mute                 no sound\n"
-    "  --headless             no window and no sound; retraces take no time\n"
-    "  --input FILE           play the keys of an input script\n"
-    "  --frames N             end after N retraces\n"
-    "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
-    "  --trace FILE           write the game's trace (JSON Lines)\n"
-    "  --record FILE          write the keys of this session as an input script\n";
-
-struct Options {
-  std::string data;
-  int scale = 3;
-  bool fullscreen = false;
-  bool mute = false;
-  bool headless = false;
-  std::string input, trace, record;
-  uint64_t frames = 0;
-  std::vector<std::pair<uint64_t, std::string>> shots;
-};
+// The game's high-score table, which --scores puts elsewhere.
+constexpr char kScoreTable[] = "zampi.sco";
+// An input script is a list of keys: anything larger is not one.
+constexpr size_t kMaxScript = 64u << 20;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "basurix: %s\n", why.c_str());
   return 2;
 }
 
-bool ParseCount(const std::string& s, uint64_t* v) {
-  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long n = std::strtoull(s.c_str(), &end, 10);
-  if (*end || errno) return false;
-  *v = n;
-  return true;
-}
-
 bool IsDir(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A directory holds the game data when the sprite sheet is there.
@@ -86,7 +59,7 @@ bool HoldsData(const std::string& dir) {
 std::string FindDataDir() {
   if (HoldsData(".")) return ".";
   char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     exe[n] = 0;
     std::string dir(exe);
@@ -97,76 +70,74 @@ std::string FindDataDir() {
   return BASURIX_INSTALL_DATADIR;
 }
 
-// Returns -1 when the program should run, else the exit status.
-int Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::printf("basurix %s\n", BASURIX_VERSION);
-      return 0;
-    } else if (a == "--fullscreen") {
-      o->fullscreen = true;
-    } else if (a == "--mute") {
-      o->mute = true;
-    } else if (a == "--headless") {
-      o->headless = true;
-    } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
-               a == "--scale" || a == "--frames" || a == "--screenshot") {
-      if (!value(&v)) return Fail("option " + a + " needs a value");
-      uint64_t n = 0;
-      if (a == "--data") {
-        o->data = v;
-      } else if (a == "--input") {
-        o->input = v;
-      } else if (a == "--trace") {
-        o->trace = v;
-      } else if (a == "--record") {
-        o->record = v;
-      } else if (a == "--scale") {
-        if (!ParseCount(v, &n) || n < 1 || n > 16) return Fail("--scale wants 1..16, not '" + v + "'");
-        o->scale = static_cast<int>(n);
-      } else if (a == "--frames") {
-        if (!ParseCount(v, &n) || n < 1) return Fail("--frames wants a positive count, not '" + v + "'");
-        o->frames = n;
-      } else {
-        size_t colon = v.find(':');
-        if (colon == std::string::npos || !ParseCount(v.substr(0, colon), &n) || n < 1 ||
-            colon + 1 == v.size())
-          return Fail("--screenshot wants N:FILE.png with N >= 1, not '" + v + "'");
-        o->shots.emplace_back(n, v.substr(colon + 1));
-      }
-    } else {
-      return Fail("unknown option '" + a + "' (see --help)");
+// The whole script, or false with `error` set.
+bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot read input script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *error = "input script " + path + " is a directory";
+    return false;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read input script " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text->append(buf, static_cast<size_t>(n));
+    if (text->size() > kMaxScript) {
+      close(fd);
+      *error = "input script " + path + " is larger than 64 MiB";
+      return false;
     }
   }
-  return -1;
+  close(fd);
+  return true;
 }
+
+// A file a run will write must have a directory to go to, before anything runs.
+bool CanWriteInto(const std::string& path, const char* what, std::string* error) {
+  const std::string dir = DirOf(path);
+  if (IsDir(dir) && access(dir.c_str(), W_OK) == 0) return true;
+  *error = std::string("cannot write ") + what + " " + path + ": " +
+           (IsDir(dir) ? std::strerror(EACCES) : "no directory " + dir);
+  return false;
+}
+
+// SIGTERM and SIGINT end the run as closing the window does: at the game's
+// next wait, with its files finished and closed.
+void OnSignal(int) { HostQuit(); }
 
 }  // namespace
 
 int Run(int argc, char** argv, int (*game)()) {
   Options o;
-  int status = Parse(argc, argv, &o);
-  if (status >= 0) return status;
+  std::string error;
+  if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
+  if (o.help) {
+    std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("basurix %s\n", BASURIX_VERSION);
+    return 0;
+  }
 
   // Everything is checked before anything is written.
   std::vector<ScriptEvent> script;
   if (!o.input.empty()) {
-    std::ifstream in(o.input, std::ios::binary);
-    if (!in) return Fail("cannot read input script " + o.input);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!ParseScript(text.str(), o.input, &script, &error)) return Fail(error);
+    std::string text;
+    if (!ReadScript(o.input, &text, &error) || !ParseScript(text, o.input, &script, &error))
+      return Fail(error);
   }
   if (!o.data.empty()) {
     if (!IsDir(o.data)) return Fail("data directory " + o.data + " does not exist");
@@ -174,23 +145,37 @@ int Run(int argc, char** argv, int (*game)()) {
   } else {
     SetDataDir(FindDataDir());
   }
+  for (const auto& s : o.shots)
+    if (!CanWriteInto(s.second, "screenshot", &error)) return Fail(error);
+  if (!o.scores.empty() && !CanWriteInto(o.scores, "high scores", &error)) return Fail(error);
 
   FILE* trace = nullptr;
   FILE* record = nullptr;
-  if (!o.trace.empty() && !(trace = std::fopen(o.trace.c_str(), "w")))
-    return Fail("cannot write trace " + o.trace);
-  if (!o.record.empty() && !(record = std::fopen(o.record.c_str(), "w"))) {
-    if (trace) std::fclose(trace);
-    return Fail("cannot write record " + o.record);
+  auto close_outputs = [&](std::string* why) {
+    bool ok = true;
+    std::string e;
+    if (trace && !CloseOutput(trace, &e) && ok) ok = false, *why = "cannot write trace " + e;
+    if (record && !CloseOutput(record, &e) && ok) ok = false, *why = "cannot write record " + e;
+    trace = record = nullptr;
+    return ok;
+  };
+  if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error))) return Fail("cannot write trace " + error);
+  if (!o.record.empty() && !(record = OpenOutput(o.record, &error))) {
+    close_outputs(&error);
+    return Fail("cannot write record " + error);
   }
 
   std::unique_ptr<Backend> backend;
   if (!o.headless) {
-    std::string error;
-    backend = sdl::Create(o.scale, o.fullscreen, o.mute, &error);
+    int count = 0;
+    const BackendEntry* backends = Backends(&count);
+    if (count == 0) {
+      close_outputs(&error);
+      return Fail("this build has no window: run it with --headless");
+    }
+    backend = backends[0].create(o.window, &error);
     if (!backend) {
-      if (trace) std::fclose(trace);
-      if (record) std::fclose(record);
+      close_outputs(&error);
       return Fail(error);
     }
   }
@@ -198,9 +183,15 @@ int Run(int argc, char** argv, int (*game)()) {
   if (!o.input.empty()) SetScript(std::move(script));
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
+  if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
+  // With a window a tool may follow the trace while the game runs.
+  if (trace && backend) setvbuf(trace, nullptr, _IOLBF, 0);
   SetTrace(trace);
   SetRecord(record);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
 
+  int status;
   try {
     status = game();
   } catch (const Quit&) {
@@ -208,13 +199,14 @@ int Run(int argc, char** argv, int (*game)()) {
     // A recorded session ends where it was stopped, so its replay does too.
     if (record) std::fprintf(record, "%llu quit\n", static_cast<unsigned long long>(Retraces()));
   }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   NoSound();
   SetBackend(nullptr);
   backend.reset();
-  if (trace) std::fclose(trace);
-  if (record) std::fclose(record);
   SetTrace(nullptr);
   SetRecord(nullptr);
+  if (!close_outputs(&error)) return Fail(error);
   return status;
 }
 

@@ -1,51 +1,45 @@
-#include "pc/speaker.h"
+// The PC speaker as the game drives it: a tone at the timer chip's real
+// frequency, or silence; every change is kept in a log for the tests.
+#include <utility>
+#include <vector>
 
-#include <cmath>
-#include <initializer_list>
+#include "pc/parts.h"
+#include "pc/pc.h"
 
 namespace pc {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kLowPassHz = 5000;  // two poles: about -3 dB at 3.2 kHz
-constexpr double kHighPassHz = 100;
+double speaker_hz = 0;
+std::vector<std::pair<uint64_t, double>> speaker_log;
 
-// Integral of the square wave (+1 for the first half period, -1 for the second)
-// from 0 to x periods; a whole period integrates to 0.
-double SquareIntegral(double x) {
-  double f = x - std::floor(x);
-  return f < 0.5 ? f : 1.0 - f;
+void SetSpeaker(double hz) {
+  if (hz == speaker_hz) return;
+  speaker_hz = hz;
+  speaker_log.emplace_back(Retraces(), hz);
+  if (Backend* b = CurrentBackend()) b->SpeakerChanged(hz);
 }
 
 }  // namespace
 
-SpeakerSynth::SpeakerSynth(int rate) : rate_(rate > 0 ? rate : 48000) {
-  lp_coef_ = 1.0 - std::exp(-2.0 * kPi * kLowPassHz / rate_);
-  double rc = 1.0 / (2.0 * kPi * kHighPassHz);
-  hp_coef_ = rc / (rc + 1.0 / rate_);
+void Sound(unsigned hz) {
+  if (hz == 0) {
+    NoSound();
+    return;
+  }
+  // The timer chip divides its 1193182 Hz clock by a whole number.
+  unsigned divisor = 1193182u / hz;
+  if (divisor == 0) divisor = 1;
+  if (divisor > 65535) divisor = 65535;
+  SetSpeaker(1193182.0 / divisor);
 }
 
-void SpeakerSynth::Render(float* out, int n) {
-  double hz = hz_.load(std::memory_order_relaxed);
-  double step = hz > 0 ? hz / rate_ : 0;  // periods per sample
-  for (int i = 0; i < n; ++i) {
-    // The cone's mean position over the sample, not its position at one instant:
-    // the exact average of the square wave over the sample's interval.
-    double level = 0;
-    if (step > 0) {
-      level = (SquareIntegral(phase_ + step) - SquareIntegral(phase_)) / step;
-      phase_ += step;
-      phase_ -= std::floor(phase_);
-    }
-    lp1_ += lp_coef_ * (level - lp1_);
-    lp2_ += lp_coef_ * (lp1_ - lp2_);
-    hp_out_ = hp_coef_ * (hp_out_ + lp2_ - hp_in_);
-    hp_in_ = lp2_;
-    out[i] = static_cast<float>(hp_out_ * kAmplitude);
-  }
-  // Long silences would otherwise leave the filters crawling through denormals.
-  for (double* v : {&lp1_, &lp2_, &hp_in_, &hp_out_})
-    if (std::fabs(*v) < 1e-12) *v = 0;
+void NoSound() { SetSpeaker(0); }
+double SpeakerFrequency() { return speaker_hz; }
+const std::vector<std::pair<uint64_t, double>>& SpeakerLog() { return speaker_log; }
+
+void ResetSpeaker() {
+  speaker_hz = 0;
+  speaker_log.clear();
 }
 
 }  // namespace pc

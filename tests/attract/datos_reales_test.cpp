@@ -38,11 +38,11 @@ class DatosReales : public banco::Banco {
   }
 
   void Foto(const std::string& nombre) {
-    const char* dir = std::getenv("BASURIX_SHOTS");
-    if (!dir) return;
+    const char* fotos = std::getenv("BASURIX_SHOTS");
+    if (!fotos) return;
     int w, h;
     std::vector<uint32_t> px = pc::Snapshot(&w, &h);
-    EXPECT_TRUE(pc::WritePng(std::string(dir) + "/" + nombre + ".png", px.data(), w, h));
+    EXPECT_TRUE(pc::WritePng(std::string(fotos) + "/" + nombre + ".png", px.data(), w, h));
   }
   // A few seconds of the colour cycle, as the attract loop would run it.
   void Ciclar(int frames) {

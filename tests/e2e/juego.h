@@ -43,6 +43,8 @@ class Juego : public ::testing::Test {
     Liberar();
     pc::Reset();
     pc::SetDataDir(data);
+    // The test's own table, as --scores gives it.
+    pc::SetPlayerFile("zampi.sco", data + "/zampi.sco");
     AzarFijarEstado(1);
     cheat = 0;
     if (trace) std::fclose(trace);

@@ -117,13 +117,13 @@ TEST_F(IntroTest, ArrivalFramesFlightHoverAndFlightOff) {
   std::vector<Estado> esperado;
   Estado e{-1, -1};
   auto esperar = [&](int n) { esperado.insert(esperado.end(), n, e); };
-  auto vuelo = [](int p) { return Estado{p, 32 * ((p % 32) / 8)}; };
-  for (int p = 2; p < 144 - 16; ++p) esperar(1), e = vuelo(p);
+  auto vuelo = [](int q) { return Estado{q, 32 * ((q % 32) / 8)}; };
+  for (int q = 2; q < 144 - 16; ++q) esperar(1), e = vuelo(q);
   for (int vez = 0; vez < 3; ++vez) {
     for (int k = 0; k < 3; ++k) esperar(10), e = {128, 128 + 32 * k};
     esperar(10), e = {128, 160};
   }
-  for (int p = 144 - 14; p <= 287; ++p) esperar(1), e = vuelo(p);
+  for (int q = 144 - 14; q <= 287; ++q) esperar(1), e = vuelo(q);
   esperar(1);
   ASSERT_EQ(esperado.size(), 405u);
 

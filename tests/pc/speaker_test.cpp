@@ -1,4 +1,4 @@
-#include "pc/speaker.h"
+#include "pc/synth.h"
 
 #include <gtest/gtest.h>
 

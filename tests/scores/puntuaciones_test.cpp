@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,7 +64,8 @@ class Scores : public banco::Banco {
     Banco::Reiniciar();
     banco::EscribirFichero(datos / "fondo.RAW", banco::FondoPrueba());
   }
-  fs::path Fichero() const { return datos / "zampi.sco"; }
+  // The player's own table, wherever the game data is.
+  fs::path Fichero() const { return usuario / "basurix" / "zampi.sco"; }
 };
 
 TEST_F(Scores, NewScoreTakesItsPlaceAndTheTypedName) {
@@ -90,9 +93,9 @@ TEST_F(Scores, NewScoreTakesItsPlaceAndTheTypedName) {
        {{"", 600}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}, ""},
       {"keys that type nothing", false, {}, 7, {14, 15, 57, 12, 53, 60, 87, 50, 1, 2},
        {{"M1", 7}, kZux, kZux, kZux, kZux}, "M1"},
-      {"signed scores", true,
-       Bytes({{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"NEG", -5}}), -1, {},
-       {{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}, {"", -1}}, ""},
+      {"a negative score in the file counts as 0", true,
+       Bytes({{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"NEG", -5}, {"EVA", 100}}), 50, {},
+       {{"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"", 50}, {"NEG", 0}}, ""},
       {"ten digits", false, {}, 1234567890, {11},
        {{"0", 1234567890}, kZux, kZux, kZux, kZux}, "0"},
       {"short file: rows not held are the default", true,
@@ -132,7 +135,8 @@ TEST_F(Scores, NewScoreTakesItsPlaceAndTheTypedName) {
       EXPECT_EQ(banco::Dac(), std::vector<uint8_t>(PalCiclo, PalCiclo + 768));
       EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(c.final));
     }
-    EXPECT_FALSE(fs::exists(datos / "zampi.sco.tmp"));
+    EXPECT_FALSE(fs::exists(Fichero().string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(datos / "zampi.sco"));
   }
 }
 
@@ -163,11 +167,9 @@ TEST_F(Scores, EntryScreenReadsTheAttractBackgroundAgain) {
   EXPECT_EQ(banco::Pantalla(), Entrada(5, ""));
 }
 
-TEST_F(Scores, FailedSaveKeepsTheOldFile) {
+TEST_F(Scores, FailedSaveKeepsTheOldFileAndSaysSoOnce) {
   banco::EscribirFichero(Fichero(), Bytes(kTabla));
-  fs::create_directory(datos / "zampi.sco.tmp");  // no temporary file can be made here
-  banco::EscribirFichero(dir / "fichero", {1});
-  setenv("XDG_DATA_HOME", (dir / "fichero" / "debajo").c_str(), 1);  // nor there
+  fs::create_directory(Fichero().string() + ".tmp");  // no temporary file can be made
   banco::Teclas({44, kEnter}, false);
   testing::internal::CaptureStderr();
   NuevoScore(900);
@@ -177,35 +179,61 @@ TEST_F(Scores, FailedSaveKeepsTheOldFile) {
   EXPECT_NE(err.find("zampi.sco"), std::string::npos) << err;
 }
 
-TEST_F(Scores, ReadOnlyDataDirectoryMovesTheTableToThePlayersDirectory) {
-  const fs::path propio = usuario / "basurix" / "zampi.sco";
+TEST_F(Scores, ATemporaryLeftByAnInterruptedSaveGoesAtTheNextSave) {
   banco::EscribirFichero(Fichero(), Bytes(kTabla));
-  fs::create_directory(datos / "zampi.sco.tmp");
+  banco::EscribirFichero(Fichero().string() + ".tmp", {1, 2, 3});
   banco::Teclas({44, kEnter}, false);
   NuevoScore(900);
-  std::vector<Fila> primera = {{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}};
-  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
-  EXPECT_EQ(banco::LeerFichero(propio), Bytes(primera));
-
-  // From now on the table is read and written there, wherever else one is.
-  fs::remove(datos / "zampi.sco.tmp");
-  PonerScores();
-  EXPECT_EQ(banco::Pantalla(), PaginaScores(primera));
-  BorrarTeclas();  // ENTER let go since
-  banco::Teclas({45, kEnter}, false);
-  NuevoScore(450);
-  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
-  EXPECT_EQ(banco::LeerFichero(propio),
-            Bytes({{"Z", 900}, {"ANA", 500}, {"X", 450}, {"BEA", 400}, {"CARL", 300}}));
+  EXPECT_FALSE(fs::exists(Fichero().string() + ".tmp"));
+  EXPECT_EQ(banco::LeerFichero(Fichero()),
+            Bytes({{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
 }
 
-TEST_F(Scores, FileNameMatchesInAnyCase) {
-  banco::EscribirFichero(datos / "ZAMPI.SCO", Bytes(kTabla));
+// An earlier version kept the table beside the data (in any case of its
+// name): the first read takes it over, once, and leaves the old file alone.
+TEST_F(Scores, AnEarlierVersionsTableBesideTheDataIsTakenOverOnce) {
+  for (const char* nombre : {"zampi.sco", "ZAMPI.SCO"}) {
+    SCOPED_TRACE(nombre);
+    Reiniciar();
+    banco::EscribirFichero(datos / nombre, Bytes(kTabla));
+    testing::internal::CaptureStderr();
+    PonerScores();
+    PonerScores();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(Fichero().string()), std::string::npos) << err;
+    EXPECT_EQ(banco::Pantalla(), PaginaScores(kTabla));
+    EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+
+    BorrarTeclas();
+    banco::Teclas({44, kEnter}, false);
+    NuevoScore(900);
+    EXPECT_EQ(banco::LeerFichero(datos / nombre), Bytes(kTabla));
+    EXPECT_EQ(banco::LeerFichero(Fichero()),
+              Bytes({{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+  }
+}
+
+// --scores FILE: that table and no other, read and written.
+TEST_F(Scores, ATableNamedForTheRunIsTheOnlyOneUsed) {
+  const fs::path otra = dir / "otra.sco";
+  banco::EscribirFichero(Fichero(), Bytes(kTabla));
+  banco::EscribirFichero(datos / "zampi.sco", Bytes(kTabla));
+  pc::SetPlayerFile("zampi.sco", otra.string());
+  PonerScores();
+  EXPECT_EQ(banco::Pantalla(), PaginaScores(std::vector<Fila>(5, {"ZUX SOFTW", 0})));
   banco::Teclas({44, kEnter}, false);
-  NuevoScore(900);
-  EXPECT_FALSE(fs::exists(Fichero()));
-  EXPECT_EQ(banco::LeerFichero(datos / "ZAMPI.SCO"),
-            Bytes({{"Z", 900}, {"ANA", 500}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+  NuevoScore(7);
+  EXPECT_EQ(banco::LeerFichero(otra), Bytes({{"Z", 7}, kZux, kZux, kZux, kZux}));
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+  EXPECT_EQ(banco::LeerFichero(datos / "zampi.sco"), Bytes(kTabla));
+}
+
+TEST_F(Scores, AHandEditedNegativeScoreShowsAsZero) {
+  banco::EscribirFichero(Fichero(), Bytes({{"ANA", 500}, {"NEG", -1}, {"MIN", INT32_MIN}}));
+  PonerScores();
+  EXPECT_EQ(banco::Pantalla(),
+            PaginaScores({{"ANA", 500}, {"NEG", 0}, {"MIN", 0}, {"ZUX SOFTW", 0}, {"ZUX SOFTW", 0}}));
 }
 
 TEST_F(Scores, ScorePageShowsTheTable) {

@@ -41,7 +41,10 @@ class Backend : public ::testing::Test {
   }
   void Open(bool mute) {
     std::string error;
-    backend_ = pc::sdl::Create(1, false, mute, &error);
+    pc::BackendOptions o;
+    o.scale = 1;
+    o.mute = mute;
+    backend_ = pc::sdl::Create(o, &error);
     ASSERT_TRUE(backend_) << error;
     pc::SetBackend(backend_.get());
     pc::SetMode(pc::Mode::Graphics);

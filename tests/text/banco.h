@@ -81,6 +81,7 @@ inline std::vector<uint8_t> LeerFichero(const std::filesystem::path& p) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 inline void EscribirFichero(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
+  std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }

@@ -32,7 +32,12 @@ for (const need of ['web', 'game', 'data']) {
     process.exit(2);
   }
 }
+// Under CI a missing prerequisite is a failure, never a quiet skip.
 function skip(why) {
+  if (process.env.CI === 'true') {
+    console.log(`web browser test FAILED: ${why} (CI=true: nothing may be skipped)`);
+    process.exit(1);
+  }
   console.log(`web browser test skipped: ${why}`);
   process.exit(SKIP);
 }
@@ -149,17 +154,17 @@ const colours = (img) => new Set(img.px).size;
 // The native program, headless, with its score table taken from `scores`
 // (null: none) and nothing from the user's own directory.
 function nativeShot(frame, scores) {
-  const data = path.join(tmp, `data-${frame}-${scores ? 'scores' : 'none'}`);
-  fs.cpSync(args.data, data, {recursive: true});
-  fs.rmSync(path.join(data, 'zampi.sco'), {force: true});
-  if (scores) fs.writeFileSync(path.join(data, 'zampi.sco'), Buffer.from(scores));
+  const table = path.join(tmp, `table-${frame}-${scores ? 'scores' : 'none'}.sco`);
+  fs.rmSync(table, {force: true});
+  if (scores) fs.writeFileSync(table, Buffer.from(scores));
   const png = path.join(tmp, `native-${frame}-${scores ? 'scores' : 'none'}.png`);
   const home = path.join(tmp, 'home');
   fs.mkdirSync(home, {recursive: true});
   const env = {...process.env, HOME: home};
   delete env.XDG_DATA_HOME;
-  const r = spawnSync(args.game, ['--headless', '--data', data, '--frames', String(frame + 1),
-                                  '--screenshot', `${frame}:${png}`], {env, encoding: 'utf8'});
+  const r = spawnSync(args.game, ['--headless', '--data', args.data, '--scores', table,
+                                  '--frames', String(frame + 1), '--screenshot', `${frame}:${png}`],
+                      {env, encoding: 'utf8'});
   if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
   return readPng(png);
 }

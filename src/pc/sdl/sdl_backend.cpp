@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/sdl/keymap.h"
-#include "pc/speaker.h"
+#include "pc/synth.h"
 
 namespace pc::sdl {
 namespace {
@@ -367,9 +368,9 @@ void SdlBackend::Pump() {
 
 }  // namespace
 
-std::unique_ptr<Backend> Create(int scale, bool fullscreen, bool mute, std::string* error) {
+std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error) {
   auto b = std::make_unique<SdlBackend>();
-  if (!b->Open(scale, fullscreen, mute, error)) return nullptr;
+  if (!b->Open(options.scale, options.fullscreen, options.mute, error)) return nullptr;
   return b;
 }
 

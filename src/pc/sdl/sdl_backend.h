@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/backend.h"
 
 namespace pc::sdl {
 // nullptr and `error` set when no window can be opened.
-std::unique_ptr<Backend> Create(int scale, bool fullscreen, bool mute, std::string* error);
+std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
 }

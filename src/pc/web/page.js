@@ -1,6 +1,6 @@
 // The page's side of the web backend: the canvas, the keyboard, the speaker
-// through Web Audio and the browser's storage. web_backend.cpp and main.cpp
-// call into BasurixPage; window.basurix lets the browser test look in.
+// through Web Audio and the browser's storage. web_backend.cpp calls into
+// BasurixPage; window.basurix lets the browser test look in.
 var BasurixPage = (function () {
   'use strict';
 
@@ -285,7 +285,6 @@ var BasurixPage = (function () {
     speaker: speaker,
     mountSaves: mountSaves,
     persist: persist,
-    wantsTrace: function () { return new URLSearchParams(location.search).has('trace'); },
     ended: function () {
       ended = true;
       releaseAll();
@@ -299,3 +298,6 @@ var BasurixPage = (function () {
 })();
 
 Module['onAbort'] = function (what) { BasurixPage.fail(what); };
+// The page's address gives the program its command line: ?trace writes the
+// game's trace, for the browser test.
+Module['arguments'] = new URLSearchParams(location.search).has('trace') ? ['--trace', '/tmp/trace.jsonl'] : [];

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "pc/speaker.h"
+#include "pc/synth.h"
 
 namespace {
 using pc::SpeakerSynth;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/web/keymap.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ EM_JS(void, basurix_present, (const uint8_t* rgba, int w, int h, double frame, i
 EM_JS(int, basurix_next_key, (), { return BasurixPage.nextKey(); });
 EM_JS(void, basurix_speaker, (double hz), { BasurixPage.speaker(hz); });
 EM_JS(void, basurix_persist, (), { BasurixPage.persist(); });
+EM_JS(void, basurix_define_key, (const char* code, int scan), {
+  BasurixPage.defineKey(UTF8ToString(code), scan);
+});
+// Mounts the browser's storage and reads back what it holds, before the game
+// looks for its score table.
+EM_ASYNC_JS(void, basurix_mount_saves, (const char* dir), {
+  await BasurixPage.mountSaves(UTF8ToString(dir));
+});
+EM_JS(void, basurix_ended, (), { BasurixPage.ended(); });
 
 }  // namespace
 
@@ -30,8 +41,14 @@ namespace {
 // start the clock again rather than rush the game to catch up.
 constexpr int kMaxLag = 4;
 
+// The player's files (the high scores) in the browser's storage.
+constexpr const char* kSaveDir = "/save/basurix";
+
 class WebBackend final : public Backend {
  public:
+  // The program has ended: the page says how to play again.
+  ~WebBackend() override { basurix_ended(); }
+
   void Present(const uint32_t* pixels, int w, int h) override { Show(pixels, w, h, true); }
 
   // Deadlines are counted from `base_` on the browser's clock, so the timer's
@@ -74,6 +91,7 @@ class WebBackend final : public Backend {
 
   void SpeakerChanged(double hz) override { basurix_speaker(hz); }
   void Persist() override { basurix_persist(); }
+  std::string PlayerDir() const override { return kSaveDir; }
 
  private:
   static constexpr double kPeriod = 1000.0 / kRetraceHz;  // ms
@@ -102,6 +120,12 @@ class WebBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> Create() { return std::make_unique<WebBackend>(); }
+std::unique_ptr<Backend> Create(const BackendOptions&, std::string*) {
+  int count = 0;
+  const Key* keys = Keys(&count);
+  for (int i = 0; i < count; ++i) basurix_define_key(keys[i].code, keys[i].scan);
+  basurix_mount_saves(kSaveDir);
+  return std::make_unique<WebBackend>();
+}
 
 }  // namespace pc::web

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "pc/machine.h"
+#include "pc/backend.h"
 
 namespace pc::web {
-std::unique_ptr<Backend> Create();
+// Mounts the browser's storage for the player's files and hands the page
+// the key table; never fails.
+std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
 }

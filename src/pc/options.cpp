@@ -1,0 +1,101 @@
+#include "pc/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "pc/parts.h"
+
+#ifndef BASURIX_INSTALL_DATADIR
+#define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
+#endif
+
+namespace pc {
+namespace {
+
+const char kUsage[] =
+    "usage: basurix [--data DIR] [--scores FILE] [--scale N] [--fullscreen] [--mute]\n"
+    "               [--headless] [--input FILE] [--frames N] [--screenshot N:FILE.png]...\n"
+    "               [--trace FILE] [--record FILE] [--help] [--version]\n"
+    "\n"
+    "  --data DIR             where the game data is (default: the current directory\n"
+    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR ")\n"
+    "  --scores FILE          the high-score table to read and write (default:\n"
+    "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"
+    "  --scale N              window scale, 1..16 (default 3)\n"
+    "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
+    "  --mute                 no sound\n"
+    "  --headless             no window and no sound; retraces take no time\n"
+    "  --input FILE           play the keys of an input script\n"
+    "  --frames N             end after N retraces\n"
+    "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
+    "  --trace FILE           write the game's trace (JSON Lines)\n"
+    "  --record FILE          write the keys of this session as an input script\n";
+
+bool ParseCount(const std::string& s, uint64_t* v) {
+  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long n = std::strtoull(s.c_str(), &end, 10);
+  if (*end || errno) return false;
+  *v = n;
+  return true;
+}
+
+}  // namespace
+
+const char* Usage() { return kUsage; }
+
+bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i] ? argv[i] : "";
+    if (a == "--help" || a == "-h") {
+      o->help = true;
+    } else if (a == "--version") {
+      o->version = true;
+    } else if (a == "--fullscreen") {
+      o->window.fullscreen = true;
+    } else if (a == "--mute") {
+      o->window.mute = true;
+    } else if (a == "--headless") {
+      o->headless = true;
+    } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
+               a == "--scores" || a == "--scale" || a == "--frames" || a == "--screenshot") {
+      if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
+      const std::string v = argv[++i];
+      uint64_t n = 0;
+      if (v.empty()) return fail("option " + Echo(a) + " needs a value");
+      if (a == "--data") {
+        o->data = v;
+      } else if (a == "--input") {
+        o->input = v;
+      } else if (a == "--trace") {
+        o->trace = v;
+      } else if (a == "--record") {
+        o->record = v;
+      } else if (a == "--scores") {
+        o->scores = v;
+      } else if (a == "--scale") {
+        if (!ParseCount(v, &n) || n < 1 || n > 16) return fail("--scale wants 1..16, not '" + Echo(v) + "'");
+        o->window.scale = static_cast<int>(n);
+      } else if (a == "--frames") {
+        if (!ParseCount(v, &n) || n < 1) return fail("--frames wants a positive count, not '" + Echo(v) + "'");
+        o->frames = n;
+      } else {
+        const size_t colon = v.find(':');
+        if (colon == std::string::npos || !ParseCount(v.substr(0, colon), &n) || n < 1 ||
+            colon + 1 == v.size())
+          return fail("--screenshot wants N:FILE.png with N >= 1, not '" + Echo(v) + "'");
+        o->shots.emplace_back(n, v.substr(colon + 1));
+      }
+    } else {
+      return fail("unknown option '" + Echo(a) + "' (see --help)");
+    }
+  }
+  return true;
+}
+
+}  // namespace pc

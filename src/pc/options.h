@@ -1,0 +1,30 @@
+// The program's command line. The options are the platform's own: without
+// any, the game runs exactly as it always did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/backend.h"
+
+namespace pc {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string data;
+  BackendOptions window;
+  bool headless = false;
+  std::string input, trace, record, scores;
+  uint64_t frames = 0;
+  std::vector<std::pair<uint64_t, std::string>> shots;
+};
+
+// False, with `error` set to one line, when the command line is not one the
+// program takes. Reads nothing but argv.
+bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error);
+const char* Usage();
+
+}  // namespace pc

@@ -1,0 +1,84 @@
+#include "pc/output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace pc {
+namespace {
+
+struct Sink {
+  int fd;
+  int error;  // the first failed write's errno, or 0
+  std::string path;
+};
+// The open outputs: a sink outlives its stream until CloseOutput has read it.
+std::vector<std::pair<FILE*, Sink*>> open_outputs;
+
+ssize_t SinkWrite(void* cookie, const char* buf, size_t n) {
+  Sink* s = static_cast<Sink*>(cookie);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(s->fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (!s->error) s->error = w < 0 ? errno : ENOSPC;
+      return -1;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return static_cast<ssize_t>(n);
+}
+
+int SinkClose(void* cookie) {
+  Sink* s = static_cast<Sink*>(cookie);
+  const int r = close(s->fd);
+  if (r != 0 && !s->error) s->error = errno;
+  return r;
+}
+
+}  // namespace
+
+FILE* OpenOutput(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  Sink* s = new Sink{fd, 0, path};
+  cookie_io_functions_t io{};
+  io.write = SinkWrite;
+  io.close = SinkClose;
+  FILE* f = fopencookie(s, "w", io);
+  if (!f) {
+    *error = path + ": " + std::strerror(errno);
+    close(fd);
+    delete s;
+    return nullptr;
+  }
+  open_outputs.emplace_back(f, s);
+  return f;
+}
+
+bool CloseOutput(FILE* f, std::string* error) {
+  Sink* s = nullptr;
+  for (auto it = open_outputs.begin(); it != open_outputs.end(); ++it) {
+    if (it->first == f) {
+      s = it->second;
+      open_outputs.erase(it);
+      break;
+    }
+  }
+  const bool closed = std::fclose(f) == 0;
+  if (!s) return closed;
+  const bool ok = closed && s->error == 0;
+  if (!ok) *error = s->path + ": " + std::strerror(s->error ? s->error : EIO);
+  delete s;
+  return ok;
+}
+
+}  // namespace pc

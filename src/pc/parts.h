@@ -1,0 +1,45 @@
+// How the parts of the machine (pc/*.cpp) reach one another. Nothing outside
+// pc/ includes this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pc/backend.h"
+
+namespace pc {
+
+Backend* CurrentBackend();  // nullptr when headless
+
+// A word of the user's (a script's, an option's) as an error shows it: at
+// most 40 characters, control bytes escaped.
+std::string Echo(const char* w, size_t n);
+inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size()); }
+
+// keyboard.cpp
+bool KeyFeedOn();                   // a handler is installed
+void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
+bool DeliverHostBytes();            // what the host sent; false when nothing was waiting
+bool QuitRequested();
+void ResetKeyboard();
+
+// script.cpp: both throw Quit at a quit event.
+bool DeliverDueEvents(uint64_t retrace);  // false when nothing was due
+bool DeliverNextEvent();                  // false when the script is over
+void ResetScript();
+
+// record.cpp
+void RecordByte(uint8_t byte);  // at the current retrace
+void ResetRecord();
+
+// screenshot.cpp
+void TakeScreenshots(uint64_t retrace);
+void ResetScreenshots();
+
+// vga.cpp, speaker.cpp, files.cpp
+void ResetVga();
+void ResetSpeaker();
+void ResetFiles();
+
+}  // namespace pc

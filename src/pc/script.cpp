@@ -1,0 +1,169 @@
+// Input scripts: parsed once at start, then played into the keyboard as the
+// retrace count reaches each event.
+#include "pc/script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pc/parts.h"
+#include "pc/pc.h"
+
+namespace pc {
+namespace {
+
+std::vector<ScriptEvent> script;
+size_t next_event = 0;
+
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Decimal digits only (a leading 0 is no octal), within 64 bits.
+bool Decimal(const char* w, size_t n, uint64_t* v) {
+  if (n == 0) return false;
+  uint64_t x = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (w[i] < '0' || w[i] > '9') return false;
+    const unsigned d = static_cast<unsigned>(w[i] - '0');
+    if (x > (UINT64_MAX - d) / 10) return false;
+    x = x * 10 + d;
+  }
+  *v = x;
+  return true;
+}
+
+// A scan code: decimal, or hex after 0x.
+bool Code(const char* w, size_t n, uint64_t* v) {
+  if (n > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+    uint64_t x = 0;
+    for (size_t i = 2; i < n; ++i) {
+      const char c = w[i];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0 || x > 0xFFFFFF) return false;
+      x = x * 16 + static_cast<unsigned>(d);
+    }
+    *v = x;
+    return true;
+  }
+  return Decimal(w, n, v) && *v <= 0xFFFFFF;
+}
+
+bool Is(const char* w, size_t n, const char* word) {
+  return n == std::strlen(word) && std::memcmp(w, word, n) == 0;
+}
+
+}  // namespace
+
+// A word of a script or a command line as an error message shows it: at
+// most 40 characters, and no byte that could upset a terminal.
+std::string Echo(const char* w, size_t n) {
+  std::string s;
+  const size_t shown = n > 40 ? 40 : n;
+  for (size_t i = 0; i < shown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(w[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      s += static_cast<char>(c);
+    } else {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      s += esc;
+    }
+  }
+  if (n > shown) s += "...";
+  return s;
+}
+
+bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
+                 std::string* error) {
+  out->clear();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (int number = 1; p < end; ++number) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!eol) eol = end;
+    const char* hash = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(eol - p)));
+    const char* stop = hash ? hash : eol;
+    // The words of the line, at most four taken (a fourth is an error).
+    const char* w[4];
+    size_t n[4];
+    int words = 0;
+    for (const char* q = p; q < stop && words < 4;) {
+      while (q < stop && Space(*q)) ++q;
+      if (q == stop) break;
+      w[words] = q;
+      while (q < stop && !Space(*q)) ++q;
+      n[words] = static_cast<size_t>(q - w[words]);
+      ++words;
+    }
+    p = eol + 1;
+    if (words == 0) continue;
+
+    auto fail = [&](const std::string& why) {
+      *error = name + ":" + std::to_string(number) + ": " + why;
+      return false;
+    };
+    ScriptEvent e{};
+    if (!Decimal(w[0], n[0], &e.retrace)) {
+      size_t digits = 0;
+      while (digits < n[0] && w[0][digits] >= '0' && w[0][digits] <= '9') ++digits;
+      return fail((digits == n[0] ? "retrace number too large '" : "bad retrace number '") +
+                  Echo(w[0], n[0]) + "'");
+    }
+    if (!out->empty() && e.retrace < out->back().retrace)
+      return fail("retrace " + Echo(w[0], n[0]) + " comes before the line above");
+    int used = 2;
+    if (words < 2) return fail("missing event");
+    if (Is(w[1], n[1], "quit")) {
+      e.kind = ScriptEvent::QuitEv;
+    } else if (Is(w[1], n[1], "down") || Is(w[1], n[1], "up")) {
+      e.kind = Is(w[1], n[1], "down") ? ScriptEvent::Down : ScriptEvent::Up;
+      if (words < 3) return fail("missing scan code");
+      uint64_t v = 0;
+      const bool ok = Code(w[2], n[2], &v) && ((v >= 1 && v <= 127) || (v >= 0xE001 && v <= 0xE07F));
+      if (!ok)
+        return fail("bad scan code '" + Echo(w[2], n[2]) +
+                    "' (1..127, or 0xE0nn for an extended key)");
+      e.code = static_cast<uint16_t>(v);
+      used = 3;
+    } else {
+      return fail("unknown event '" + Echo(w[1], n[1]) + "'");
+    }
+    if (words > used) return fail("unexpected '" + Echo(w[used], n[used]) + "'");
+    out->push_back(e);
+  }
+  return true;
+}
+
+void SetScript(std::vector<ScriptEvent> events) {
+  script = std::move(events);
+  next_event = 0;
+}
+
+namespace {
+void Deliver(const ScriptEvent& e) {
+  if (e.kind == ScriptEvent::QuitEv) throw Quit{};
+  const uint8_t release = e.kind == ScriptEvent::Up ? 0x80 : 0;
+  if (e.code >= 0xE000) DeliverKeyByte(0xE0);
+  DeliverKeyByte(static_cast<uint8_t>((e.code & 0x7F) | release));
+}
+}  // namespace
+
+bool DeliverDueEvents(uint64_t retrace) {
+  const size_t before = next_event;
+  while (next_event < script.size() && script[next_event].retrace <= retrace)
+    Deliver(script[next_event++]);
+  return next_event != before;
+}
+
+bool DeliverNextEvent() {
+  if (next_event >= script.size()) return false;
+  Deliver(script[next_event++]);
+  return true;
+}
+
+void ResetScript() {
+  script.clear();
+  next_event = 0;
+}
+
+}  // namespace pc

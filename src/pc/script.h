@@ -1,0 +1,28 @@
+// Input scripts: the keys of a session as text, one event a line.
+//   <retrace> down <scancode>   make code (a second down of a held key is an auto-repeat)
+//   <retrace> up <scancode>     release
+//   <retrace> quit              end, as closing the window
+// `#` starts a comment. Numbers are decimal; a scan code may also be written
+// in hex with 0x (0xE048: a key sent after the 0xE0 prefix).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct ScriptEvent {
+  enum Kind { Down, Up, QuitEv };
+  uint64_t retrace;
+  Kind kind;
+  uint16_t code;  // 1..127, or 0xE0nn for a key sent with the 0xE0 prefix
+};
+
+// Parses an input script. On error returns false and sets `error` to
+// "FILE:LINE: problem".
+bool ParseScript(const std::string& text, const std::string& name,
+                 std::vector<ScriptEvent>* out, std::string* error);
+void SetScript(std::vector<ScriptEvent> events);
+
+}  // namespace pc

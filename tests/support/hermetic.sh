@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs a test command in a fresh temporary directory of its own, which is
+# also its HOME, its XDG directories and its TMPDIR, and removes it after:
+#   hermetic.sh COMMAND [ARG ...]
+set -u
+root=$(mktemp -d "${TMPDIR:-/tmp}/basurix-test-XXXXXX") || exit 1
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home/.local/share" "$root/home/.config" "$root/home/.cache" "$root/tmp"
+HOME="$root/home" XDG_DATA_HOME="$root/home/.local/share" XDG_CONFIG_HOME="$root/home/.config" \
+XDG_CACHE_HOME="$root/home/.cache" TMPDIR="$root/tmp" TEST_TMPDIR="$root/tmp" "$@"
