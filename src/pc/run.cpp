@@ -113,13 +113,20 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
   return false;
 }
 
+GameHooks game_hooks;
+
 // SIGTERM and SIGINT end the run as closing the window does: at the game's
 // next wait, with its files finished and closed.
 void OnSignal(int) { HostQuit(); }
 
 }  // namespace
 
-int Run(int argc, char** argv, int (*game)()) {
+uint16_t BoundKey(int k) {
+  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
+}
+
+int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
+  game_hooks = hooks;
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);

@@ -1,7 +1,23 @@
+// The program's entry: the composition root of the emulated PC.
 #pragma once
 
+#include <cstdint>
+
 namespace pc {
+
+// What the platform may reach of the game, handed over by the game's main:
+// the four direction keys the player has bound, right, left, up and down (a
+// gamepad presses them; the settings remember them). Null: none.
+struct GameHooks {
+  uint16_t* keys[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
 // Reads the command line, sets up the machine and its backend, runs `game`
 // and ends cleanly however it stops. Returns the exit status.
-int Run(int argc, char** argv, int (*game)());
-}
+int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks = GameHooks());
+
+// The bound direction key `k` (0 right, 1 left, 2 up, 3 down) as the game
+// holds it now; 0 when the game gave none.
+uint16_t BoundKey(int k);
+
+}  // namespace pc

@@ -1,4 +1,12 @@
+#include "input/TECLADO.h"
 #include "pc/run.h"
 #include "shell/BASURIX.h"
 
-int main(int argc, char** argv) { return pc::Run(argc, argv, BasurixMain); }
+int main(int argc, char** argv) {
+  pc::GameHooks hooks;
+  hooks.keys[0] = &TeclaDerecha;
+  hooks.keys[1] = &TeclaIzquierda;
+  hooks.keys[2] = &TeclaArriba;
+  hooks.keys[3] = &TeclaAbajo;
+  return pc::Run(argc, argv, BasurixMain, hooks);
+}
