@@ -7,12 +7,12 @@
 #include "pc/vga_regs.h"
 
 namespace pc {
+
+uint8_t dac_registers[768];
+
 namespace {
 
-// Plain globals rather than a function's statics: the colour registers are
-// touched 768 times a frame in every fade.
 uint8_t vram[kScreenBytes];
-uint8_t dac[768];
 Mode mode = Mode::Text;
 
 // 6-bit DAC value to 8 bits, rounded.
@@ -32,35 +32,19 @@ uint8_t* FrameBuffer() { return vram; }
 void SetMode(Mode m) {
   mode = m;
   std::memset(vram, 0, sizeof vram);
-  std::memset(dac, 0, sizeof dac);
-  for (int i = 0; i < 16; ++i) std::memcpy(dac + 3 * i, kEgaColours[i], 3);
+  std::memset(dac_registers, 0, sizeof dac_registers);
+  for (int i = 0; i < 16; ++i) std::memcpy(dac_registers + 3 * i, kEgaColours[i], 3);
   ResetVgaRegisters(m);
 }
 
 Mode GetMode() { return mode; }
-
-void SetDac(int index, uint8_t r, uint8_t g, uint8_t b) {
-  uint8_t* e = dac + 3 * (index & 255);
-  e[0] = r & 63;
-  e[1] = g & 63;
-  e[2] = b & 63;
-}
-
-void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
-  const uint8_t* e = dac + 3 * (index & 255);
-  *r = e[0];
-  *g = e[1];
-  *b = e[2];
-}
-
-const uint8_t* Dac() { return dac; }
 
 std::vector<uint32_t> Snapshot(int* w, int* h) {
   *w = kScreenW;
   *h = kScreenH;
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
-    colour[i] = Expand(dac[3 * i]) << 16 | Expand(dac[3 * i + 1]) << 8 | Expand(dac[3 * i + 2]);
+    colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 | Expand(dac_registers[3 * i + 2]);
   if (mode != Mode::Text && PagedDisplay()) {  // the unchained 320x400 picture
     std::vector<uint8_t> index(kPagedW * kPagedH);
     PagedPicture(index.data());
@@ -79,7 +63,7 @@ std::vector<uint32_t> Snapshot(int* w, int* h) {
 void ResetVga() {
   mode = Mode::Text;
   std::memset(vram, 0, sizeof vram);
-  std::memset(dac, 0, sizeof dac);
+  std::memset(dac_registers, 0, sizeof dac_registers);
   ResetVgaRegisters(Mode::Text);
 }
 
