@@ -191,8 +191,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
-  // With a window a tool may follow the trace while the game runs.
-  if (trace && backend) setvbuf(trace, nullptr, _IOLBF, 0);
+  // With a window a tool may follow the trace while the game runs; headless,
+  // a pass line is a few hundred bytes and a large buffer saves the writes.
+  if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
   SetTrace(trace);
   SetRecord(record);
   std::signal(SIGTERM, OnSignal);
