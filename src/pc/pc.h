@@ -67,7 +67,8 @@ void PollKeys();
 void Sound(unsigned hz);
 void NoSound();
 double SpeakerFrequency();  // 0 when silent; the timer chip's real frequency
-// Every change of the speaker as (retrace, frequency), frequency 0 = silence.
+// Every change of the speaker as (retrace, frequency), frequency 0 = silence,
+// since KeepSpeakerLog(true) (pc/machine.h); empty otherwise.
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog();
 
 // ---- Files -----------------------------------------------------------------

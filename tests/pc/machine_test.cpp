@@ -125,6 +125,11 @@ TEST_F(Machine, QuitEventAndFrameLimitEndTheRun) {
 }
 
 TEST_F(Machine, SpeakerUsesTheTimerChipsFrequency) {
+  // Unasked, no change is kept.
+  pc::Sound(440);
+  pc::NoSound();
+  EXPECT_TRUE(pc::SpeakerLog().empty());
+  pc::KeepSpeakerLog(true);
   pc::Sound(1000);  // divisor 1193
   EXPECT_DOUBLE_EQ(pc::SpeakerFrequency(), 1193182.0 / 1193);
   pc::WaitRetrace();
