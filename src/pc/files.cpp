@@ -59,10 +59,19 @@ std::string DataPath(const char* name) {
 
 // A data file is opened without blocking and must be a plain file: a FIFO
 // or a device in its place would otherwise hang the game or feed it for ever.
+// The name as given is tried first, so that a file found is opened once, with
+// no look-up before it.
 FILE* OpenData(const char* name, const char* mode, bool quiet) {
-  const std::string path = DataPath(name);
-  if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (mode[0] != 'r') return std::fopen(DataPath(name).c_str(), mode);
+  std::string path = data_dir + "/" + name;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    std::string other = DataPath(name);
+    if (other != path) {
+      path = std::move(other);
+      fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+  }
   if (fd < 0) {
     const int why = errno;
     if (!quiet)
@@ -76,7 +85,7 @@ FILE* OpenData(const char* name, const char* mode, bool quiet) {
     if (!quiet) SayOnce(name, "data file " + path + " is not a regular file");
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // reads block again, as a plain file's do
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
