@@ -1,5 +1,6 @@
 // The VGA as the game sees it in the 320x200 mode: display memory, the 256
 // colour registers and the mode; and the picture they make together.
+#include <algorithm>
 #include <cstring>
 
 #include "pc/parts.h"
@@ -39,24 +40,34 @@ void SetMode(Mode m) {
 
 Mode GetMode() { return mode; }
 
-std::vector<uint32_t> Snapshot(int* w, int* h) {
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h) {
   *w = kScreenW;
   *h = kScreenH;
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
-    colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 | Expand(dac_registers[3 * i + 2]);
+    colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 |
+                Expand(dac_registers[3 * i + 2]);
   if (mode != Mode::Text && PagedDisplay()) {  // the unchained 320x400 picture
     std::vector<uint8_t> index(kPagedW * kPagedH);
     PagedPicture(index.data());
-    std::vector<uint32_t> paged(index.size());
-    for (size_t i = 0; i < index.size(); ++i) paged[i] = colour[index[i]];
+    px->resize(index.size());
+    for (size_t i = 0; i < index.size(); ++i) (*px)[i] = colour[index[i]];
     *w = kPagedW;
     *h = kPagedH;
-    return paged;
+    return;
   }
-  std::vector<uint32_t> px(kScreenBytes, 0);
-  if (mode != Mode::Graphics) return px;
-  for (int i = 0; i < kScreenBytes; ++i) px[i] = colour[vram[i]];
+  px->resize(kScreenBytes);
+  if (mode != Mode::Graphics) {
+    std::fill(px->begin(), px->end(), 0u);
+    return;
+  }
+  uint32_t* out = px->data();
+  for (int i = 0; i < kScreenBytes; ++i) out[i] = colour[vram[i]];
+}
+
+std::vector<uint32_t> Snapshot(int* w, int* h) {
+  std::vector<uint32_t> px;
+  Snapshot(&px, w, h);
   return px;
 }
 
