@@ -78,11 +78,15 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     close(fd);
     *error = "input script " + path + " is a directory";
     return false;
   }
+  // A plain file is read into room of its own size, with no copy on the way.
+  if (stated && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxScript)
+    text->reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
