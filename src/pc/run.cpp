@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
+#include "pc/parts.h"
 
 #ifndef BASURIX_VERSION
 #define BASURIX_VERSION "dev"
@@ -58,15 +59,10 @@ bool HoldsData(const std::string& dir) {
 
 std::string FindDataDir() {
   if (HoldsData(".")) return ".";
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = 0;
-    std::string dir(exe);
-    dir.erase(dir.rfind('/'));
+  const std::string dir = ProgramDir();
+  if (!dir.empty())
     for (const char* rel : {"/data", "/../share/basurix"})
       if (HoldsData(dir + rel)) return dir + rel;
-  }
   return BASURIX_INSTALL_DATADIR;
 }
 
@@ -124,6 +120,16 @@ GameHooks game_hooks;
 void OnSignal(int) { HostQuit(); }
 
 }  // namespace
+
+std::string ProgramDir() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  const std::string path(exe);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
 
 uint16_t BoundKey(int k) {
   return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
