@@ -12,6 +12,9 @@
 #ifndef BASURIX_MODULE_DIR
 #define BASURIX_MODULE_DIR "/usr/local/lib/basurix"
 #endif
+#ifndef BASURIX_MODULE_RELDIR
+#define BASURIX_MODULE_RELDIR "lib/basurix"
+#endif
 
 namespace pc {
 
@@ -19,10 +22,11 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
                                            std::string* error) {
   const std::string file = std::string("basurix-") + name + ".so";
   // Beside the program (a build directory), where an installed program's
-  // modules are relative to it, and where this build installs them.
+  // modules are relative to it (an install moved elsewhere), and where this
+  // build installs them.
   std::vector<std::string> dirs;
   const std::string program = ProgramDir();
-  if (!program.empty()) dirs = {program, program + "/../lib/basurix"};
+  if (!program.empty()) dirs = {program, program + "/../" BASURIX_MODULE_RELDIR};
   dirs.push_back(BASURIX_MODULE_DIR);
   std::string why;
   for (const std::string& dir : dirs) {
