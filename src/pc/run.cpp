@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
+#include "pc/parts.h"
 
 #ifndef BASURIX_VERSION
 #define BASURIX_VERSION "dev"
@@ -214,6 +215,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetTrace(nullptr);
   SetRecord(nullptr);
   if (!close_outputs(&error)) return Fail(error);
+  // A screenshot that could not be written was said when it happened.
+  if (ScreenshotFailed() && status == 0) return 2;
   return status;
 }
 

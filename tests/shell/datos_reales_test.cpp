@@ -21,7 +21,8 @@ class DatosReales : public banco::Banco {
   std::vector<uint8_t> fondo = std::vector<uint8_t>(64000);
 
   void SetUp() override {
-    if (!fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) GTEST_SKIP() << "no game data";
+    // The game data is built before the tests: without it the build is broken.
+    ASSERT_TRUE(fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) << "no game data in " BASURIX_DATA_DIR;
     Banco::SetUp();
     // A copy: the name entry writes its file beside the data.
     for (const auto& e : fs::directory_iterator(BASURIX_DATA_DIR))
