@@ -38,7 +38,8 @@ void TakeScreenshots(uint64_t retrace) {
     // full disk) leaves no broken picture behind.
     const std::string temporary = s.path + ".tmp";
     errno = 0;
-    if (!WritePng(temporary, px.data(), w, h) || std::rename(temporary.c_str(), s.path.c_str()) != 0) {
+    if (!WritePng(temporary, px.data(), w, h) ||
+        std::rename(temporary.c_str(), s.path.c_str()) != 0) {
       const int why = errno ? errno : EIO;
       std::remove(temporary.c_str());
       failed = true;
