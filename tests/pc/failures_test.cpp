@@ -30,7 +30,7 @@ void Escribir(const fs::path& p, const std::string& s) { std::ofstream(p, std::i
 // The golden run that steers and abandons a game: a trace of about 100 KB.
 const std::string kPartida = BASURIX_SOURCE_DIR "/tests/golden/02_steer_abandon.keys";
 
-class Fallos : public ::testing::Test {
+class Failures : public ::testing::Test {
  protected:
   fs::path dir;
   fs::path datos;
@@ -72,7 +72,7 @@ std::vector<std::string> Juego(const fs::path& datos, std::vector<std::string> m
   return v;
 }
 
-TEST_F(Fallos, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
+TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
   const auto nada = [](const fs::path&, const fs::path&) {};
   const auto nada_despues = [](const fs::path&) {};
   const Caso casos[] = {
@@ -195,7 +195,7 @@ TEST_F(Fallos, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
 }
 
 // As root every file can be read, so the test reads it as nobody.
-TEST_F(Fallos, AnUnreadableDataFileSaysWhyNotThatItIsMissing) {
+TEST_F(Failures, AnUnreadableDataFileSaysWhyNotThatItIsMissing) {
   fs::permissions(datos / "fondo.RAW", fs::perms::none);
   std::vector<std::string> orden = {BASURIX_BINARY, "--headless", "--data",
                                     datos.string(), "--frames",   "300"};
@@ -216,7 +216,7 @@ TEST_F(Fallos, AnUnreadableDataFileSaysWhyNotThatItIsMissing) {
 
 // SIGTERM and SIGINT end a headless run as closing the window does: the
 // trace's last line is whole, every file is closed, the status is 0.
-TEST_F(Fallos, TermAndIntFinishTheTraceLineAndCloseTheFiles) {
+TEST_F(Failures, TermAndIntFinishTheTraceLineAndCloseTheFiles) {
   for (int senal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(senal));
     const fs::path traza = dir / "trace", registro = dir / "record";
