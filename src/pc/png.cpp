@@ -19,6 +19,8 @@ void Warned(png_structp, png_const_charp) {}
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  // Made before the setjmp: a failed write jumps back past anything made after it.
+  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -31,7 +33,6 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // No time stamp or other chunk: the same picture gives the same bytes.
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint32_t p = pixels[y * w + x];
