@@ -181,17 +181,19 @@ TEST_F(Assets, SideFramesShowAProfile) {
 }
 
 TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
-  // Collecting a cell repaints its picture from row 4 down (4..19): rows 0..3
-  // would stay on the board.
+  // Collecting a cell repaints the 16x20 block from 4 rows below its top:
+  // rows 0..3 of its own picture would stay on the board, and rows 0..7 of
+  // the picture of the cell below (16 rows further down) would be wiped
+  // until the next life. Only rows 8..19 are safe either way.
   Bytes s = File("sprite.raw"), s2 = File("sprite2.raw");
   for (const World& w : kWorlds)
     for (int x : {256, 272, 288}) {
       EXPECT_GT(Drawn(s, x, w.ypunt, 16, 20, true), 20) << w.name << " rubbish at x " << x;
-      EXPECT_EQ(Drawn(s, x, w.ypunt, 16, 4, true), 0) << w.name << " rubbish at x " << x;
+      EXPECT_EQ(Drawn(s, x, w.ypunt, 16, 8, true), 0) << w.name << " rubbish at x " << x;
     }
   for (int col : {8, 1, 4, 3, 0, 6, 9}) {  // xsorpresa
     EXPECT_GT(Drawn(s2, 16 * col, 20, 16, 20, true), 20) << "item column " << col;
-    EXPECT_EQ(Drawn(s2, 16 * col, 20, 16, 4, true), 0) << "item column " << col;
+    EXPECT_EQ(Drawn(s2, 16 * col, 20, 16, 8, true), 0) << "item column " << col;
   }
 }
 
