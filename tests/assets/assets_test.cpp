@@ -364,6 +364,67 @@ TEST_F(Assets, AttractBackgroundLeavesTheTextColoursAlone) {
   for (size_t i = 0; i < f.size(); ++i) ASSERT_LT(f[i], 224) << "pixel " << i;
 }
 
+// Relative luminance of a palette entry.
+double Luminance(const Bytes& pal, int i) {
+  auto lin = [](double c) { return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92; };
+  return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
+}
+
+// Every line the text pages, the score screens and the key screen write over
+// the attract background: its length in glyphs and its top-left corner. The
+// names and scores are as long as they get; the key screen's key names are
+// at most 10 glyphs ("BLOQ DESPL").
+struct Linea {
+  int letras, x, y;
+};
+std::vector<Linea> LineasSobreElFondo() {
+  std::vector<Linea> l = {
+      {7, 104, 15},  {17, 20, 75},  {18, 20, 100}, {9, 20, 150},                   // menu
+      {12, 64, 50},  {10, 80, 70},  {15, 40, 90},  {8, 96, 120},  {12, 64, 140},  // credits
+      {13, 50, 15},  {16, 8, 50},   {19, 8, 70},   {18, 8, 100},  {19, 8, 120},  {19, 8, 140},
+      {19, 8, 50},   {12, 8, 70},   {18, 8, 100},  {18, 8, 120},  {10, 8, 140},
+      {16, 8, 50},   {14, 8, 90},   {11, 8, 110},  {10, 8, 130},  {12, 64, 170},  // instructions
+      {12, 64, 15},  {6, 112, 15},  {10, 80, 35},  {8, 100, 65},  {8, 10, 100},   // scores
+      {16, 32, 30},  {9, 10, 150}};                                              // key screen
+  for (int i = 0; i < 5; ++i) l.push_back({9, 10, 50 + 20 * i}), l.push_back({8, 160, 50 + 20 * i});
+  for (int i = 0; i < 4; ++i) l.push_back({9, 10, 60 + 20 * i}), l.push_back({10, 160, 60 + 20 * i});
+  return l;
+}
+
+// Where text stands the background is only sky, faint nebula and dim stars
+// (ciclo.PAL 0..39 and 88..103): the moon, the planet and the frame keep
+// clear of every glyph's ink, outline and shadow (columns 1..14, rows 1..15
+// of its cell). And it is dark enough for the text's darkest colour, pure
+// blue (0, 0, 61) at the blue point of the cycle, to stand out from it: a
+// contrast of at least 1.9 against every pixel but the stars, and of 1.95
+// against the average of every glyph cell.
+TEST_F(Assets, AttractBackgroundIsDarkAndPlainWhereTextStands) {
+  Bytes f = File("fondo.RAW"), pal = File("ciclo.PAL");
+  auto sky = [](int v) { return v < 40 || (v >= 88 && v < 104); };
+  auto star = [](int v) { return v >= 32 && v < 40; };
+  Bytes blue(3 * 256);
+  blue[2] = 61;
+  const double azul = Luminance(blue, 0);
+  auto contraste = [&](double y) { return (azul + 0.05) / (y + 0.05); };
+  for (const Linea& l : LineasSobreElFondo()) {
+    for (int k = 0; k < l.letras; ++k) {
+      int x0 = l.x + 16 * k, malos = 0;
+      double suma = 0, peor = 1e9;
+      for (int y = l.y; y < l.y + 16; ++y)
+        for (int x = x0; x < x0 + 16; ++x) {
+          int v = f[y * 320 + x];
+          bool tinta = x > x0 && x < x0 + 15 && y > l.y;
+          malos += tinta && !sky(v);
+          suma += Luminance(pal, v);
+          if (!star(v)) peor = std::min(peor, contraste(Luminance(pal, v)));
+        }
+      EXPECT_EQ(malos, 0) << "art under glyph " << k << " of the line at " << l.x << "," << l.y;
+      EXPECT_GE(peor, 1.9) << "glyph " << k << " of the line at " << l.x << "," << l.y;
+      EXPECT_GE(contraste(suma / 256), 1.95) << "glyph " << k << " of the line at " << l.x << "," << l.y;
+    }
+  }
+}
+
 TEST_F(Assets, MapLightsEveryWorldsRectangle) {
   Bytes plain = File("nave1.raw"), lit = File("nave2.raw");
   const int rect[5][4] = {{102, 35, 114, 74}, {7, 12, 88, 85}, {219, 10, 95, 89}, {5, 106, 92, 81}, {221, 105, 92, 82}};
