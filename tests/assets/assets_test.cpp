@@ -323,22 +323,25 @@ TEST_F(Assets, WorldPicturesDrawTheirMazesWalls) {
   }
 }
 
+// A palette entry as the eye sees it, in CIE L*a*b*.
+std::array<double, 3> Lab(const Bytes& pal, int i) {
+  double lin[3];
+  for (int k = 0; k < 3; ++k) {
+    double c = pal[3 * i + k] / 63.0;
+    lin[k] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+  }
+  double X = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.9505;
+  double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+  double Z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.089;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+}
+
 // A player tells walls from floor at a glance: the average colours of the
 // two, as the eye sees them (CIE L*a*b*), lie well apart in every world.
 TEST_F(Assets, WallsStandApartFromTheFloor) {
   Bytes pal = File("NIVEL.PAL");
-  auto lab = [&](int i) {
-    double lin[3];
-    for (int k = 0; k < 3; ++k) {
-      double c = pal[3 * i + k] / 63.0;
-      lin[k] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
-    }
-    double X = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.9505;
-    double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
-    double Z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.089;
-    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
-    return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
-  };
+  auto lab = [&](int i) { return Lab(pal, i); };
   for (const World& w : kWorlds) {
     SCOPED_TRACE(w.name);
     auto g = Rows(File(std::string(w.name) + ".dat"));
@@ -356,6 +359,26 @@ TEST_F(Assets, WallsStandApartFromTheFloor) {
     double d2 = 0;
     for (int j = 0; j < 3; ++j) d2 += std::pow(sum[1][j] / count[1] - sum[0][j] / count[0], 2);
     EXPECT_GT(std::sqrt(d2), 25.0);
+  }
+}
+
+// The city's streets carry light grey lane marks down the middle; rubbish in
+// the same bright, colourless shades would vanish on them, so next to none
+// of what a city rubbish picture draws is light grey or white.
+TEST_F(Assets, CityRubbishStandsApartFromTheLaneMarks) {
+  Bytes s = File("sprite.raw"), pal = File("NIVEL.PAL");
+  const int ypunt = kWorlds[4].ypunt;
+  for (int x0 : {256, 272, 288}) {
+    int drawn = 0, grey = 0;
+    for (int y = ypunt; y < ypunt + 20; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        int v = s[y * 320 + x];
+        if (v <= 1) continue;
+        auto c = Lab(pal, v);
+        ++drawn;
+        grey += c[0] > 45 && std::hypot(c[1], c[2]) < 12;
+      }
+    EXPECT_LT(grey * 10, drawn) << "city rubbish at x " << x0;
   }
 }
 
