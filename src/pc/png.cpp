@@ -44,6 +44,11 @@ bool Index(const uint32_t* pixels, size_t n, std::vector<png_byte>* index,
   return true;
 }
 
+// libpng's own complaints would be a second line about the same failure:
+// the caller says it once, with the reason errno holds.
+[[noreturn]] void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Warned(png_structp, png_const_charp) {}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
@@ -59,9 +64,10 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
       bytes[3 * i + 2] = static_cast<png_byte>(pixels[i]);
     }
   }
+  // Made before the setjmp: a failed write jumps back past anything made after it.
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
