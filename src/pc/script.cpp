@@ -84,7 +84,8 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
   // Room for every event at once: one a line at most, and no event line is
   // shorter than 7 bytes ("0 quit" and its line end).
   size_t lines = 1;
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q) ++lines;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
+    ++lines;
   out->reserve(std::min(lines, text.size() / 7 + 1));
   for (int number = 1; p < end; ++number) {
     const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));

@@ -62,9 +62,15 @@ void FadePal(const uint8_t* pal1, const uint8_t* pal2, int pasos) {
   for (int x = 0; x <= pasos; ++x) {
     WaitRetrace();
     switch (pasos) {  // the game's own fades
-      case 32: PasoFade<32>(pal1, pal2, x, pasos); break;
-      case 64: PasoFade<64>(pal1, pal2, x, pasos); break;
-      default: PasoFade<0>(pal1, pal2, x, pasos); break;
+      case 32:
+        PasoFade<32>(pal1, pal2, x, pasos);
+        break;
+      case 64:
+        PasoFade<64>(pal1, pal2, x, pasos);
+        break;
+      default:
+        PasoFade<0>(pal1, pal2, x, pasos);
+        break;
     }
   }
 }

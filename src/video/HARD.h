@@ -12,7 +12,9 @@ extern uint8_t* VGA;  // the screen, 320x200, one palette index per pixel
 void WaitRetrace();
 void PonerMCGA();
 void PonerTexto();
-inline void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B) { pc::GetDac(ColorNo, R, G, B); }
+inline void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B) {
+  pc::GetDac(ColorNo, R, G, B);
+}
 inline void PutPal(int ColorNo, uint8_t R, uint8_t G, uint8_t B) { pc::SetDac(ColorNo, R, G, B); }
 int LoadPal(uint8_t* pal, const char* nombre, int Num);
 void VerPal(const uint8_t* pal);

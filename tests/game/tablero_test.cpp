@@ -108,9 +108,9 @@ TEST_F(TableroTest, StatusLineShowsEveryLifeAndTheEightDigits) {
 // The score text is written by hand for the frame pass; it must be what
 // "%08ld" made of every score, with the ten-byte field cut and terminated.
 TEST(FormatearScore, WritesWhatPrintfWroteCutToTheField) {
-  const int32_t scores[] = {0,         7,          4070,       99999999,  100000000,
-                            123456789, 999999999,  1000000000, INT32_MAX, -1,
-                            -5,        -9999999,   -10000000,  -123456789, INT32_MIN};
+  const int32_t scores[] = {0,         7,         4070,       99999999,   100000000,
+                            123456789, 999999999, 1000000000, INT32_MAX,  -1,
+                            -5,        -9999999,  -10000000,  -123456789, INT32_MIN};
   for (int32_t score : scores) {
     char printf_text[16];
     std::snprintf(printf_text, sizeof printf_text, "%08ld", static_cast<long>(score));

@@ -44,8 +44,7 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
     }
     return entry->create(options, error);
   }
-  *error = "cannot load the window module " + file + " (" + why +
-           "): run the game with --headless";
+  *error = "cannot load the window module " + file + " (" + why + "): run the game with --headless";
   return nullptr;
 }
 

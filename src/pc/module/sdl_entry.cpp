@@ -3,5 +3,5 @@
 #include "pc/backend.h"
 #include "pc/sdl/sdl_backend.h"
 
-extern "C" __attribute__((visibility("default"))) const pc::BackendEntry basurix_backend = {
-    "sdl", pc::sdl::Create};
+extern "C" __attribute__((visibility("default")))
+const pc::BackendEntry basurix_backend = {"sdl", pc::sdl::Create};
