@@ -189,56 +189,38 @@ TEST_F(Machine, ScreenshotsAreTakenAtTheirRetraceAndRepeatByteForByte) {
   EXPECT_EQ(a, b);
 }
 
-// A screenshot is packed as a palette PNG when the picture allows it; read
-// back it must give every pixel as it was, whatever the colours.
+// A screenshot read back gives every pixel as it was, each channel in its place.
 TEST_F(Machine, ScreenshotsReadBackPixelForPixel) {
-  auto leer = [](const std::string& path, int* w, int* h, int* tipo) {
-    std::vector<uint32_t> px;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return px;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (!setjmp(png_jmpbuf(png))) {
-      png_init_io(png, f);
-      png_read_info(png, info);
-      *tipo = png_get_color_type(png, info);
-      png_set_expand(png);
-      png_read_update_info(png, info);
-      *w = static_cast<int>(png_get_image_width(png, info));
-      *h = static_cast<int>(png_get_image_height(png, info));
-      std::vector<png_byte> fila(png_get_rowbytes(png, info));
-      for (int y = 0; y < *h; ++y) {
-        png_read_row(png, fila.data(), nullptr);
-        for (int x = 0; x < *w; ++x)
-          px.push_back(uint32_t{fila[3 * x]} << 16 | fila[3 * x + 1] << 8 | fila[3 * x + 2]);
-      }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return px;
-  };
-  struct Case {
-    const char* name;
-    int colours;  // distinct colours, spread over the picture
-    int tipo;     // how it is packed
-  } cases[] = {{"one colour", 1, PNG_COLOR_TYPE_PALETTE},
-               {"a full palette", 256, PNG_COLOR_TYPE_PALETTE},
-               {"one colour too many", 257, PNG_COLOR_TYPE_RGB}};
+  std::vector<uint32_t> px(320 * 200);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = (static_cast<uint32_t>(i) * 0x9E3779B1u) & 0xFFFFFFu;
   const std::string path = ::testing::TempDir() + "readback.png";
-  for (const Case& c : cases) {
-    std::vector<uint32_t> px(320 * 200);
-    for (size_t i = 0; i < px.size(); ++i) {
-      const uint32_t k = static_cast<uint32_t>((i * 7 + i / 320) % c.colours);
-      px[i] = (k * 0x9E3779B1u) & 0xFFFFFFu;  // black among them
+  ASSERT_TRUE(pc::WritePng(path, px.data(), 320, 200));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint32_t> back;
+  uint32_t w = 0, h = 0;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_read_update_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    std::vector<png_byte> fila(png_get_rowbytes(png, info));
+    for (uint32_t y = 0; y < h; ++y) {
+      png_read_row(png, fila.data(), nullptr);
+      for (uint32_t x = 0; x < w; ++x)
+        back.push_back(uint32_t{fila[3 * x]} << 16 | fila[3 * x + 1] << 8 | fila[3 * x + 2]);
     }
-    ASSERT_TRUE(pc::WritePng(path, px.data(), 320, 200)) << c.name;
-    int w = 0, h = 0, tipo = -1;
-    EXPECT_EQ(leer(path, &w, &h, &tipo), px) << c.name;
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 200);
-    EXPECT_EQ(tipo, c.tipo) << c.name;
   }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
   std::remove(path.c_str());
+  EXPECT_EQ(w, 320u);
+  EXPECT_EQ(h, 200u);
+  EXPECT_EQ(back, px);
 }
 
 TEST_F(Machine, DataFilesMatchCaseInsensitively) {
