@@ -192,7 +192,8 @@ TEST_F(Machine, ScreenshotsAreTakenAtTheirRetraceAndRepeatByteForByte) {
 // A screenshot read back gives every pixel as it was, each channel in its place.
 TEST_F(Machine, ScreenshotsReadBackPixelForPixel) {
   std::vector<uint32_t> px(320 * 200);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = (static_cast<uint32_t>(i) * 0x9E3779B1u) & 0xFFFFFFu;
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = (static_cast<uint32_t>(i) * 0x9E3779B1u) & 0xFFFFFFu;
   const std::string path = ::testing::TempDir() + "readback.png";
   ASSERT_TRUE(pc::WritePng(path, px.data(), 320, 200));
   FILE* f = std::fopen(path.c_str(), "rb");
