@@ -46,9 +46,18 @@ namespace {
 // whole palette.
 template <int N>
 void PasoFade(const uint8_t* pal1, const uint8_t* pal2, int x, int pasos) {
-  const int n = N > 0 ? N : pasos;
   uint8_t c[768];
-  for (int i = 0; i < 768; ++i) c[i] = TonoFade(pal1[i], pal2[i], x, n);
+  if (N > 0) {
+    // The difference times x stays within 16 bits (255 x 64): eight
+    // components a vector operation.
+    const int16_t x16 = static_cast<int16_t>(x);
+    for (int i = 0; i < 768; ++i) {
+      const int16_t d = static_cast<int16_t>(pal2[i] - pal1[i]);
+      c[i] = static_cast<uint8_t>(pal1[i] + static_cast<int16_t>(d * x16) / N);
+    }
+  } else {
+    for (int i = 0; i < 768; ++i) c[i] = TonoFade(pal1[i], pal2[i], x, pasos);
+  }
   pc::LoadDac(c);
 }
 }  // namespace
