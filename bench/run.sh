@@ -11,13 +11,14 @@
 # the attract loop. Medians of repeated runs; the machine's load is printed
 # with every row. Prints figures; asserts nothing.
 #
-# BENCH_BASE (default e33549a): the commit measured as the baseline.
+# BENCH_BASE (default d91f656, main as this work last took it in): the commit
+# measured as the baseline.
 # BENCH_SECONDS (default 30): the window figures' measured time.
 # BENCH_ROUNDS (default 3): rounds of the headless runs, the two programs in turn.
 set -eu
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-BASE=${BENCH_BASE:-e33549a}
+BASE=${BENCH_BASE:-d91f656}
 SECS=${BENCH_SECONDS:-30}
 ROUNDS=${BENCH_ROUNDS:-3}
 F=$BUILD/bench/bench_frames
