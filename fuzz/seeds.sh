@@ -69,12 +69,13 @@ mkdir -p "$out/game"
 cells() { tr -d '\r\n' < "$root/assets/mazes/$1.dat"; }
 ev() { byte "$1"; byte "$2"; }
 wait_frames() { n=$1; while [ "$n" -gt 255 ]; do ev 255 150; n=$((n - 255)); done; byte "$n"; }
-# Steer round the first board from the first frame of play, then ESC and a name.
+# Steer round the first board from the first frame of play, then ESC and a
+# name: keys due before the name entry starts would come all at once.
 { cells desierto; wait_frames 977; byte 0; ev 82 128; ev 0 3; ev 60 131; ev 0 1; ev 80 129; ev 0 2
-  ev 60 130; ev 0 0; ev 255 128; ev 0 8; ev 1 136; ev 100 22; ev 0 150; ev 0 17; ev 0 145; } > "$out/game/steer.game"
+  ev 60 130; ev 0 0; ev 255 128; ev 0 8; ev 1 136; wait_frames 700; byte 22; ev 0 150; ev 0 17; ev 0 145; } > "$out/game/steer.game"
 # Abandon at once, the name A, then the cheat keys on the menu and a cheat
 # game on the sea maze: capsules, a cleared level, immunity.
-{ cells mar; wait_frames 977; byte 8; ev 1 136; ev 0 22; ev 0 150; ev 0 17; ev 0 145
+{ cells mar; wait_frames 977; byte 8; ev 1 136; wait_frames 700; byte 22; ev 0 150; ev 0 17; ev 0 145
   ev 200 18; ev 0 19; ev 0 20; ev 2 146; ev 0 147; ev 0 148; ev 3 9; ev 1 137
   wait_frames 1000; byte 13; ev 1 141; ev 0 0; ev 100 128; ev 0 10; ev 1 138; ev 0 14; ev 0 3; ev 200 131; ev 0 142; } > "$out/game/cheat.game"
 # A maze with open borders and codes the game never wrote, standing still.
