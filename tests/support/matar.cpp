@@ -61,13 +61,19 @@ F Real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-int Opened(int fd, bool watch) {
-  if (watch && fd >= 0 && fd < 1024) Get().watched[fd] = true;
-  return fd;
-}
-
 mode_t ModeOf(int flags, va_list ap) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+// An open of any flavour: `real` opens, and the descriptor of a watched path
+// is watched until its close.
+template <typename Open>
+int Opened(const char* path, Open real) {
+  const bool watch = WatchedPath(path);
+  if (watch) Count();
+  const int fd = real();
+  if (watch && fd >= 0 && fd < 1024) Get().watched[fd] = true;
+  return fd;
 }
 
 }  // namespace
@@ -79,10 +85,8 @@ int open(const char* path, int flags, ...) {
   va_start(ap, flags);
   const mode_t mode = ModeOf(flags, ap);
   va_end(ap);
-  const bool watch = WatchedPath(path);
-  if (watch) Count();
   static auto real = Real<int (*)(const char*, int, ...)>("open");
-  return Opened(real(path, flags, mode), watch);
+  return Opened(path, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -90,10 +94,8 @@ int open64(const char* path, int flags, ...) {
   va_start(ap, flags);
   const mode_t mode = ModeOf(flags, ap);
   va_end(ap);
-  const bool watch = WatchedPath(path);
-  if (watch) Count();
   static auto real = Real<int (*)(const char*, int, ...)>("open64");
-  return Opened(real(path, flags, mode), watch);
+  return Opened(path, [&] { return real(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -101,10 +103,8 @@ int openat(int dirfd, const char* path, int flags, ...) {
   va_start(ap, flags);
   const mode_t mode = ModeOf(flags, ap);
   va_end(ap);
-  const bool watch = WatchedPath(path);
-  if (watch) Count();
   static auto real = Real<int (*)(int, const char*, int, ...)>("openat");
-  return Opened(real(dirfd, path, flags, mode), watch);
+  return Opened(path, [&] { return real(dirfd, path, flags, mode); });
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
