@@ -65,7 +65,7 @@ void Scores(const uint8_t* data, size_t size) {
   // The input as the table in memory, whatever its bytes.
   filascore raw[5];
   std::memset(raw, 0, sizeof raw);
-  std::memcpy(raw, data, std::min(size, sizeof raw));
+  if (size > 0) std::memcpy(raw, data, std::min(size, sizeof raw));
   Check(GuardarTabla(raw), "a table from memory was not saved");
   LeerTabla(again, "");
   CheckRows(again);
