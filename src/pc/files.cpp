@@ -119,12 +119,13 @@ void AdoptFromData(const char* name, const std::string& path) {
   if (!f) return;
   std::vector<uint8_t> bytes;
   uint8_t buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
   std::string why;
   if (SaveFile(path, bytes.data(), bytes.size(), &why))
-    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n", DataPath(name).c_str(),
-                 path.c_str());
+    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n",
+                 DataPath(name).c_str(), path.c_str());
   else
     SayOnce(name, "cannot copy the earlier " + DataPath(name) + ": " + why);
 }
@@ -166,7 +167,9 @@ bool MakeDirs(const std::string& dir) {
 
 bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
   const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   if (!MakeDirs(dir)) {
     *why = dir + ": " + std::strerror(errno);
     return false;

@@ -35,6 +35,7 @@ void ResetRecord();
 
 // screenshot.cpp
 void TakeScreenshots(uint64_t retrace);
+bool ScreenshotFailed();  // one could not be written (and was said)
 void ResetScreenshots();
 
 // vga.cpp, speaker.cpp, files.cpp

@@ -7,11 +7,21 @@
 #include "pc/machine.h"
 
 namespace pc {
+namespace {
+
+// libpng's own complaints would be a second line about the same failure:
+// the caller says it once, with the reason errno holds.
+[[noreturn]] void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Warned(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Made before the setjmp: a failed write jumps back past anything made after it.
+  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -23,7 +33,6 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // No time stamp or other chunk: the same picture gives the same bytes.
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint32_t p = pixels[y * w + x];

@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
+#include "pc/parts.h"
 
 #ifndef BASURIX_VERSION
 #define BASURIX_VERSION "dev"
@@ -121,9 +122,7 @@ void OnSignal(int) { HostQuit(); }
 
 }  // namespace
 
-uint16_t BoundKey(int k) {
-  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
-}
+uint16_t BoundKey(int k) { return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0; }
 
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   game_hooks = hooks;
@@ -166,7 +165,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     trace = record = nullptr;
     return ok;
   };
-  if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error))) return Fail("cannot write trace " + error);
+  if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error)))
+    return Fail("cannot write trace " + error);
   if (!o.record.empty() && !(record = OpenOutput(o.record, &error))) {
     close_outputs(&error);
     return Fail("cannot write record " + error);
@@ -214,6 +214,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetTrace(nullptr);
   SetRecord(nullptr);
   if (!close_outputs(&error)) return Fail(error);
+  // A screenshot that could not be written was said when it happened.
+  if (ScreenshotFailed() && status == 0) return 2;
   return status;
 }
 

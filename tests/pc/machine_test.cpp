@@ -31,8 +31,8 @@ class Machine : public ::testing::Test {
 
 TEST_F(Machine, ScriptErrorsNameFileAndLine) {
   struct Case {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   } cases[] = {
       {"0 down 1\nx down 2\n", "t.keys:2: bad retrace number 'x'"},
       {"5 down\n", "t.keys:1: missing scan code"},
@@ -42,6 +42,15 @@ TEST_F(Machine, ScriptErrorsNameFileAndLine) {
       {"5 up 3 4\n", "t.keys:1: unexpected '4'"},
       {"9 down 3\n\n# late\n4 up 3\n", "t.keys:4: retrace 4 comes before the line above"},
       {"-1 quit\n", "t.keys:1: bad retrace number '-1'"},
+      {"+1 quit\n", "t.keys:1: bad retrace number '+1'"},
+      {"0x10 quit\n", "t.keys:1: bad retrace number '0x10'"},
+      {"18446744073709551616 quit\n", "t.keys:1: retrace number too large '18446744073709551616'"},
+      {"5 down 010x\n", "t.keys:1: bad scan code '010x' (1..127, or 0xE0nn for an extended key)"},
+      {"5 down 0xE080\n", "t.keys:1: bad scan code '0xE080' (1..127, or 0xE0nn for an extended key)"},
+      {std::string("5 do\0wn 3\n", 10), "t.keys:1: unknown event 'do\\x00wn'"},
+      {"5 \x7f\x01\n", "t.keys:1: unknown event '\\x7F\\x01'"},
+      {"5 " + std::string(100, 'q') + "\n", "t.keys:1: unknown event '" + std::string(40, 'q') + "...'"},
+      {"5\n", "t.keys:1: missing event"},
   };
   for (const Case& c : cases) {
     std::vector<pc::ScriptEvent> ev;
@@ -54,11 +63,15 @@ TEST_F(Machine, ScriptErrorsNameFileAndLine) {
 TEST_F(Machine, ScriptReadsCommentsHexAndExtendedKeys) {
   std::vector<pc::ScriptEvent> ev;
   std::string error;
-  ASSERT_TRUE(pc::ParseScript("# start\n0 down 0x1C  # enter\n\n3 up 28\n4 down 0xE048\n7 quit\n",
+  ASSERT_TRUE(pc::ParseScript("# start\n0 down 0x1C  # enter\n\n3 up 28\r\n4\tdown 0xE048\n007 quit\n"
+                              "8 down 010\n18446744073709551615 up 0X0a\n",
                               "k", &ev, &error))
       << error;
-  ASSERT_EQ(ev.size(), 4u);
+  ASSERT_EQ(ev.size(), 6u);
   EXPECT_EQ(ev[0].code, 28);
+  EXPECT_EQ(ev[4].code, 10);  // a leading 0 is no octal
+  EXPECT_EQ(ev[5].retrace, UINT64_MAX);
+  EXPECT_EQ(ev[5].code, 10);
   EXPECT_EQ(ev[1].kind, pc::ScriptEvent::Up);
   EXPECT_EQ(ev[2].code, 0xE048);
   EXPECT_EQ(ev[3].kind, pc::ScriptEvent::QuitEv);
