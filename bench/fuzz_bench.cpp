@@ -20,7 +20,8 @@ namespace {
 std::vector<std::vector<uint8_t>> Seeds(const std::string& target) {
   std::vector<std::vector<uint8_t>> seeds;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(BASURIX_SOURCE_DIR) + "/fuzz/corpus/" + target, ec)) {
+  for (const auto& e : std::filesystem::directory_iterator(
+           std::string(BASURIX_SOURCE_DIR) + "/fuzz/corpus/" + target, ec)) {
     std::ifstream in(e.path(), std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
       ++runs;
       spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     } while (spent < seconds);
-    std::printf("%-8s %9ld runs in %.2f s: %10.0f runs/s (%.1f us/run)\n", name.c_str(), runs, spent,
-                runs / spent, 1e6 * spent / runs);
+    std::printf("%-8s %9ld runs in %.2f s: %10.0f runs/s (%.1f us/run)\n", name.c_str(), runs,
+                spent, runs / spent, 1e6 * spent / runs);
   }
   return 0;
 }

@@ -16,9 +16,8 @@ void Fail(const std::string& what) { throw Failure(what); }
 
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
-      {"maze", Maze},       {"scores", Scores},   {"palette", Palette},
-      {"raw", Raw},         {"cap", Cap},         {"s1616", S1616},
-      {"script", Script},   {"options", Options}, {"game", Game},
+      {"maze", Maze},   {"scores", Scores}, {"palette", Palette}, {"raw", Raw},   {"cap", Cap},
+      {"s1616", S1616}, {"script", Script}, {"options", Options}, {"game", Game},
   };
   return targets;
 }

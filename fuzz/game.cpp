@@ -37,9 +37,30 @@ const char* const kMazes[] = {"desierto.dat", "selva.dat", "polo.dat", "mar.dat"
 // The keys a player has: the cursor keys with and without the 0xE0 prefix,
 // the menu's, the game's, the cheat's and a few letters for a name.
 const uint16_t kKeys[] = {
-    kTeclaDerecha, kTeclaIzquierda, kTeclaArriba, kTeclaAbajo, 0xE04D, 0xE04B, 0xE048, 0xE050,
-    kTeclaEsc,     kTecla1,         kTecla2,      kTecla3,     kTecla4, kTecla0, kTeclaBarra, kTeclaF1,
-    kTeclaF5,      kTeclaEnter,     kTeclaK,      kTeclaM,     kTeclaP, kTeclaShiftIzq, 30, 44,
+    kTeclaDerecha,
+    kTeclaIzquierda,
+    kTeclaArriba,
+    kTeclaAbajo,  // 0..3
+    0xE04D,
+    0xE04B,
+    0xE048,
+    0xE050,  // 4..7: the same after 0xE0
+    kTeclaEsc,
+    kTecla1,
+    kTecla2,
+    kTecla3,
+    kTecla4,
+    kTecla0,  // 8..13
+    kTeclaBarra,
+    kTeclaF1,
+    kTeclaF5,
+    kTeclaEnter,  // 14..17
+    kTeclaK,
+    kTeclaM,
+    kTeclaP,
+    kTeclaShiftIzq,
+    30,
+    44,  // 18..23: 30 A, 44 Z
 };
 
 // The program's state at power-on that a run changes and nothing resets:
@@ -112,8 +133,8 @@ void Game(const uint8_t* data, size_t size) {
     maze += '\n';
   }
   for (const char* name : kMazes)
-    WriteScratch((std::string("data/") + name).c_str(), reinterpret_cast<const uint8_t*>(maze.data()),
-                 maze.size());
+    WriteScratch((std::string("data/") + name).c_str(),
+                 reinterpret_cast<const uint8_t*>(maze.data()), maze.size());
 
   std::vector<pc::ScriptEvent> script = {{kMenu, pc::ScriptEvent::Down, kTecla1},
                                          {kMenu + 1, pc::ScriptEvent::Up, kTecla1}};
@@ -156,7 +177,8 @@ void Game(const uint8_t* data, size_t size) {
   for (int r = 11; r < 13; ++r)
     for (int c = 0; c < 20; ++c) Check(laberinto[r][c] == '1', "the game changed row 11 or 12");
   // The trace is JSON Lines of plain ASCII whatever the maze holds.
-  for (unsigned char c : text) Check(c == '\n' || (c >= 0x20 && c < 0x7F), "a control byte in the trace");
+  for (unsigned char c : text)
+    Check(c == '\n' || (c >= 0x20 && c < 0x7F), "a control byte in the trace");
   Check(text.empty() || text.back() == '\n', "the trace ends in half a line");
 }
 

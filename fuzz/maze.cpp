@@ -46,7 +46,8 @@ void Maze(const uint8_t* data, size_t size) {
   }
   for (int r = 0; r < 11; ++r)
     for (int c = 0; c < 20; ++c)
-      Check(a.grid[r][c] == kBefore || given[a.grid[r][c]], "a cell holds a byte the file did not give");
+      Check(a.grid[r][c] == kBefore || given[a.grid[r][c]],
+            "a cell holds a byte the file did not give");
 
   std::string crlf;
   for (char b : lf) crlf += b == '\n' ? std::string("\r\n") : std::string(1, b);

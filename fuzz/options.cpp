@@ -1,12 +1,13 @@
 // The option parser on any command line (the input's NUL bytes part its
 // words). What it takes is in range; what it refuses it says in one line of
 // printable characters that echoes at most 40 characters of a word.
+#include "pc/options.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz.h"
-#include "pc/options.h"
 
 namespace fuzz {
 
@@ -30,11 +31,13 @@ void Options(const uint8_t* data, size_t size) {
     for (unsigned char c : error) Check(c >= 0x20 && c < 0x7F, "a control byte in the error");
     // The longest of the messages around one echoed word of 40 characters,
     // each byte of it shown as \xNN at the worst, and "...".
-    Check(error.size() <= 60 + 4 * 40 + 3, "an error that echoes more than 40 characters of a word");
+    Check(error.size() <= 60 + 4 * 40 + 3,
+          "an error that echoes more than 40 characters of a word");
     return;
   }
   Check(o.window.scale >= 1 && o.window.scale <= 16, "a scale outside 1..16");
-  for (const auto& shot : o.shots) Check(shot.first >= 1 && !shot.second.empty(), "a screenshot with no frame or file");
+  for (const auto& shot : o.shots)
+    Check(shot.first >= 1 && !shot.second.empty(), "a screenshot with no frame or file");
 }
 
 }  // namespace fuzz

@@ -55,7 +55,8 @@ void Palette(const uint8_t* data, size_t size) {
   const Input in = Prepare(data, size, 2);
   std::vector<uint8_t> pal(768, kUntouched);
   Check(LoadPal(pal.data(), kFile, num) == 0, "LoadPal failed on a file that is there");
-  const size_t records = std::min<size_t>({static_cast<size_t>(std::max(num, 0)), 256, in.size / 3});
+  const size_t records =
+      std::min<size_t>({static_cast<size_t>(std::max(num, 0)), 256, in.size / 3});
   CheckFilled(pal, 3 * records, in.file, "LoadPal");
 }
 

@@ -28,7 +28,8 @@ void CheckRows(const filascore t[5]) {
   for (int i = 0; i < 5; ++i) {
     const size_t n = strnlen(t[i].nombre, sizeof t[i].nombre);
     Check(n <= 9, "a name of ten characters or more");
-    for (size_t k = n; k < sizeof t[i].nombre; ++k) Check(t[i].nombre[k] == 0, "bytes after a name's end");
+    for (size_t k = n; k < sizeof t[i].nombre; ++k)
+      Check(t[i].nombre[k] == 0, "bytes after a name's end");
     Check(t[i].score >= 0, "a negative score");
   }
 }

@@ -3,12 +3,13 @@
 // line of the text whose lines above parse and whose own line fails the same
 // way alone with them; an echoed word shows at most 40 of its characters and
 // no control byte.
+#include "pc/script.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fuzz.h"
-#include "pc/script.h"
 
 namespace fuzz {
 namespace {
@@ -22,7 +23,8 @@ bool Parse(const std::string& text, std::vector<pc::ScriptEvent>* events, std::s
 // Characters of an echoed word: an escape \xNN is one, as is any other byte.
 size_t EchoedCharacters(const std::string& w) {
   size_t n = 0;
-  for (size_t i = 0; i < w.size(); ++n) i += w.compare(i, 2, "\\x") == 0 && i + 4 <= w.size() ? 4 : 1;
+  for (size_t i = 0; i < w.size(); ++n)
+    i += w.compare(i, 2, "\\x") == 0 && i + 4 <= w.size() ? 4 : 1;
   return n;
 }
 
@@ -58,7 +60,8 @@ void CheckError(const std::string& text, const std::string& error) {
   const size_t end = std::min(text.find('\n', start), text.size());
   std::vector<pc::ScriptEvent> events;
   std::string again;
-  Check(Parse(text.substr(0, start), &events, &again), "the lines above the one named do not parse");
+  Check(Parse(text.substr(0, start), &events, &again),
+        "the lines above the one named do not parse");
   Check(!Parse(text.substr(0, end), &events, &again) && again == error,
         "the line named does not fail the same way without the lines after it");
 }

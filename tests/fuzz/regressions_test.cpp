@@ -44,7 +44,8 @@ TEST_P(KeptInputs, PassEveryCheckOfTheirTarget) {
   for (const fs::path& p : Files(kFuzz / "regressions" / GetParam())) inputs.push_back(p);
   for (const fs::path& p : inputs) {
     std::ifstream in(p, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     try {
       target->run(bytes.data(), bytes.size());
     } catch (const fuzz::Failure& f) {

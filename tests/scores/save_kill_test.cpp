@@ -44,17 +44,20 @@ TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
   fs::create_directories(dir / "tabla");
   const fs::path tabla = dir / "tabla" / "zampi.sco";
   const fs::path temporal = tabla.string() + ".tmp";
-  const std::string vieja = Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
+  const std::string vieja =
+      Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
   // A game from the menu, a few cells to the right, ESC, the name "NEW".
   Escribir(dir / "partida.keys",
            "440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n"
            "4000 down 49\n4000 up 49\n4000 down 18\n4000 up 18\n4000 down 17\n4000 up 17\n"
            "4000 down 28\n4000 up 28\n6000 quit\n");
-  const std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
-                                         "--scores", tabla.string(), "--input", (dir / "partida.keys").string()};
+  const std::vector<std::string> args = {
+      BASURIX_BINARY, "--headless",   "--data",  BASURIX_DATA_DIR,
+      "--scores",     tabla.string(), "--input", (dir / "partida.keys").string()};
   // A sanitizer's runtime wants to come first; the shim comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options = std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  const std::string asan_options =
+      std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
 
   Escribir(tabla, vieja);
   const proceso::Salida sin_corte = proceso::Ejecutar(args);
@@ -68,10 +71,11 @@ TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
   bool completa = false;
   for (int n = 1; n <= 1000 && !completa; ++n) {
     Escribir(tabla, vieja);  // what a kill left in the temporary stays there
-    const proceso::Salida s = proceso::Ejecutar(
-        args, {{"LD_PRELOAD", BASURIX_KILL_SHIM}, {"ASAN_OPTIONS", asan_options},
-               {"BASURIX_KILL_FILE", tabla.string()}, {"BASURIX_KILL_AT", std::to_string(n)},
-               {"BASURIX_KILL_SHORT", "1"}});
+    const proceso::Salida s = proceso::Ejecutar(args, {{"LD_PRELOAD", BASURIX_KILL_SHIM},
+                                                       {"ASAN_OPTIONS", asan_options},
+                                                       {"BASURIX_KILL_FILE", tabla.string()},
+                                                       {"BASURIX_KILL_AT", std::to_string(n)},
+                                                       {"BASURIX_KILL_SHORT", "1"}});
     const std::string hallada = Leer(tabla);
     if (s.estado == 128 + SIGKILL) {
       ++muertes;

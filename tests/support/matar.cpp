@@ -62,7 +62,9 @@ F Real(const char* name) {
 }
 
 mode_t ModeOf(int flags, va_list ap) {
-  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE
+             ? static_cast<mode_t>(va_arg(ap, int))
+             : 0;
 }
 
 // An open of any flavour: `real` opens, and the descriptor of a watched path
