@@ -34,33 +34,14 @@ constexpr uint64_t kFrames = kMenu + 6000;               // about 85 s of play a
 constexpr size_t kCells = 11 * 20;
 const char* const kMazes[] = {"desierto.dat", "selva.dat", "polo.dat", "mar.dat", "ciudad.dat"};
 
-// The keys a player has: the cursor keys with and without the 0xE0 prefix,
-// the menu's, the game's, the cheat's and a few letters for a name.
+// The keys a player has, by index (fuzz/seeds.sh names them so): 0..3 the
+// cursor keys right, left, up, down, 4..7 the same after 0xE0; 8..13 ESC, 1,
+// 2, 3, 4, 0; 14..17 the bar, F1, F5, ENTER; 18..23 K, M, P, left Shift, A, Z.
 const uint16_t kKeys[] = {
-    kTeclaDerecha,
-    kTeclaIzquierda,
-    kTeclaArriba,
-    kTeclaAbajo,  // 0..3
-    0xE04D,
-    0xE04B,
-    0xE048,
-    0xE050,  // 4..7: the same after 0xE0
-    kTeclaEsc,
-    kTecla1,
-    kTecla2,
-    kTecla3,
-    kTecla4,
-    kTecla0,  // 8..13
-    kTeclaBarra,
-    kTeclaF1,
-    kTeclaF5,
-    kTeclaEnter,  // 14..17
-    kTeclaK,
-    kTeclaM,
-    kTeclaP,
-    kTeclaShiftIzq,
-    30,
-    44,  // 18..23: 30 A, 44 Z
+    kTeclaDerecha, kTeclaIzquierda, kTeclaArriba, kTeclaAbajo,    0xE04D,   0xE04B,
+    0xE048,        0xE050,          kTeclaEsc,    kTecla1,        kTecla2,  kTecla3,
+    kTecla4,       kTecla0,         kTeclaBarra,  kTeclaF1,       kTeclaF5, kTeclaEnter,
+    kTeclaK,       kTeclaM,         kTeclaP,      kTeclaShiftIzq, 30,       44,
 };
 
 // The program's state at power-on that a run changes and nothing resets:
