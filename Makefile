@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web setup-bench build run test bench preview clean web web-serve
+.PHONY: all setup setup-test setup-web setup-bench setup-fuzz build run test bench preview clean web web-serve fuzz
 
 all: build
 
@@ -15,6 +15,8 @@ setup-web:
 	@sh scripts/setup web
 setup-bench:
 	@sh scripts/setup bench
+setup-fuzz:
+	@sh scripts/setup fuzz
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -61,3 +63,17 @@ web: setup-web $(BUILD)/CMakeCache.txt
 web-serve: web
 	@echo "BASURIX on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+
+# ---- Fuzzing (clang's libFuzzer) ---------------------------------------------
+# `make fuzz` builds the targets of fuzz/ into $(FUZZ_BUILD) and runs each for
+# FUZZ_SECONDS, FUZZ_JOBS at a time (fuzz/run.sh says where a failing input
+# is kept). FUZZ_TARGETS="maze game" runs only those.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+fuzz: setup-fuzz
+	test -f $(FUZZ_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DBASURIX_FUZZ=ON -DBASURIX_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
