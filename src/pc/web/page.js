@@ -372,6 +372,14 @@ var BasurixPage = (function () {
   // taps a button meanwhile. Over the pad the direction is the finger's
   // side of its centre, so its gaps and corners still steer.
   var touches = new Map();  // pointerId -> the element it holds
+  var pressedAt = new Map();  // pointerId -> when it pressed that (ms)
+  // The game looks at its keys once a frame: a tap shorter than two frames
+  // is held that long, or the game could miss it.
+  var kShortestTap = 30;
+  function letGo(code, heldFor) {
+    if (heldFor >= kShortestTap) hold(code, 'touch', false);
+    else setTimeout(function () { hold(code, 'touch', false); }, kShortestTap - heldFor);
+  }
   function controlAt(x, y) {
     var el = document.elementFromPoint(x, y);
     var dpad = el && el.closest('#dpad');
@@ -392,10 +400,11 @@ var BasurixPage = (function () {
     if (lifted) touches.delete(e.pointerId);
     else touches.set(e.pointerId, now);
     if (now === was) return;
-    if (was) hold(was.getAttribute('data-key'), 'touch', false);
+    if (was) letGo(was.getAttribute('data-key'), e.timeStamp - (pressedAt.get(e.pointerId) || 0));
     if (now) {
       hold(now.getAttribute('data-key'), 'touch', true);
       now.classList.add('pressed');
+      pressedAt.set(e.pointerId, e.timeStamp);
     }
     if (was && Array.from(touches.values()).indexOf(was) < 0) was.classList.remove('pressed');
   }
@@ -572,9 +581,10 @@ var BasurixPage = (function () {
   }
   function offlineReady() {
     if (!('serviceWorker' in navigator) || !window.caches) return Promise.resolve(false);
-    var files = Object.keys(Module['files'] || {});
+    var files = Object.keys(Module['files'] || {}).filter(function (f) { return f !== 'sw.js'; }).map(near);
+    files.push('./');
     return navigator.serviceWorker.ready.then(function () { return caches.open(cacheName); }).then(function (cache) {
-      return Promise.all(files.map(function (f) { return cache.match(near(f)); }));
+      return Promise.all(files.map(function (f) { return cache.match(f); }));
     }).then(function (found) { return found.every(Boolean); });
   }
 
