@@ -65,7 +65,8 @@ def main():
         return 2
     handler = lambda *args, **kw: Handler(*args, directory=a.dir, **kw)
     with http.server.ThreadingHTTPServer((a.bind, a.port), handler) as server:
-        print(f"BASURIX on http://{a.bind}:{a.port}/ (Ctrl+C stops)", flush=True)
+        # Port 0 takes a free one: the line says which.
+        print(f"BASURIX on http://{a.bind}:{server.server_address[1]}/ (Ctrl+C stops)", flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
