@@ -178,8 +178,16 @@ function nativeShot(frame, scores) {
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 const root = path.resolve(args.web);
+// A new build's worker, as the next `make web` writes it: another version.
+let nextBuild = null;
 const server = http.createServer((req, res) => {
-  let file = path.join(root, decodeURIComponent(new URL(req.url, 'http://localhost').pathname));
+  const wanted = new URL(req.url, 'http://localhost').pathname;
+  if (nextBuild && wanted === '/sw.js') {
+    const text = fs.readFileSync(path.join(root, 'sw.js'), 'utf8').replace(/const CACHE = '[^']*'/, `const CACHE = '${nextBuild}'`);
+    res.writeHead(200, {'Content-Type': 'text/javascript'}).end(text);
+    return;
+  }
+  let file = path.join(root, decodeURIComponent(wanted));
   if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
   if (!file.startsWith(root)) {
     res.writeHead(403).end();
@@ -446,6 +454,13 @@ async function desk() {
   const pacing = periods(await page.evaluate(() => window.basurix.stamps()), 100);
   const ready = await until('the offline cache', () => page.evaluate(() => window.basurix.offlineReady()), 20000).catch(() => false);
   check(ready, `every file of the page is in the cache ${await page.evaluate(() => window.basurix.cacheName)}`);
+  const cdp = await t.context.newCDPSession(page);
+  // The test's browser context keeps nothing, as a private window, which no
+  // page can be installed from; everything else the page must have.
+  const notInstallable = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+      .filter((e) => e.errorId !== 'in-incognito');
+  check(!notInstallable.length, `the page can be installed as an app${notInstallable.length ? ': ' +
+        notInstallable.map((e) => e.errorId).join(', ') : ''}`);
   await t.context.setOffline(true);
   await page.reload();
   const kScores = 1400;  // the score page stands from about 1150 to 1640
@@ -473,6 +488,16 @@ async function desk() {
   await hold(page, 'Space', 80);
   await until('a new start', () => page.evaluate(() => window.basurix && !window.basurix.ended() && window.basurix.frame() > 5), 15000);
   check(true, 'a key after the end plays again');
+
+  // A new build: its worker takes over at the next visit and drops the old
+  // version's cache.
+  nextBuild = 'basurix-next-build';
+  await page.reload();
+  const caches = await until('the new build\'s cache alone', async () => {
+    const names = await page.evaluate(() => caches.keys());
+    return names.length === 1 && names[0] === nextBuild && names;
+  }, 20000).catch(() => page.evaluate(() => caches.keys()));
+  check(caches.length === 1 && caches[0] === nextBuild, `a new build replaces the old one's cache (${caches.join(', ')})`);
 
   console.log(`frame period in the browser, first visit (no key waits): mean ${pacing.mean.toFixed(3)} ms, ` +
               `99th percentile ${pacing.p99.toFixed(2)} ms, max ${pacing.max.toFixed(1)} ms over ${pacing.n} frames`);
