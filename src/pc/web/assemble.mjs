@@ -60,7 +60,8 @@ const script = await terser.minify(read(args.stage, 'index.js').toString('utf8')
 versioned('index.js', Buffer.from(script.code), 'basurix.js');
 
 // ---- Icons: the Zampi of the sprite sheet on black -------------------------------
-// Cell 3 of sprite.raw (320x200, 16x20 cells) under NIVEL.PAL (6-bit).
+// Cell 8 of sprite.raw (320x200, 16x20 cells: the Zampi facing us, as the
+// presentation shows it) under NIVEL.PAL (6-bit).
 const sheet = read(args.data, 'sprite.raw'), palette = read(args.data, 'NIVEL.PAL');
 function png(w, h, rgb) {
   const crcTable = new Int32Array(256).map((_, n) => {
@@ -91,7 +92,7 @@ function png(w, h, rgb) {
                         chunk('IDAT', zlib.deflateSync(raw, {level: 9})), chunk('IEND', Buffer.alloc(0))]);
 }
 function icon(size) {
-  const cellX = 48, cellY = 0, cw = 16, ch = 20;
+  const cellX = 128, cellY = 0, cw = 16, ch = 20;
   const scale = Math.floor(size * 0.66 / ch);  // inside the round mask of a launcher
   const x0 = Math.floor((size - cw * scale) / 2), y0 = Math.floor((size - ch * scale) / 2);
   const rgb = Buffer.alloc(size * size * 3);
