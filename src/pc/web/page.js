@@ -137,15 +137,16 @@ var BasurixPage = (function () {
 
   function refresh(t) {
     requestAnimationFrame(refresh);
-    pollPads();
-    if (!dirty) return;
-    dirty = false;
-    if (canvas.width !== picture.width || canvas.height !== picture.height) {
-      canvas.width = picture.width;
-      canvas.height = picture.height;
+    if (dirty) {
+      dirty = false;
+      if (canvas.width !== picture.width || canvas.height !== picture.height) {
+        canvas.width = picture.width;
+        canvas.height = picture.height;
+      }
+      context.putImageData(picture, 0, 0);
+      drawn.add(frame, t);
     }
-    context.putImageData(picture, 0, 0);
-    drawn.add(frame, t);
+    pollPads();
   }
   requestAnimationFrame(refresh);
 
@@ -441,7 +442,12 @@ var BasurixPage = (function () {
 
   function pollPads() {
     if (!navigator.getGamepads || hidden()) return;
-    var pads = navigator.getGamepads();
+    var pads;
+    try {
+      pads = navigator.getGamepads();
+    } catch (e) {  // a page in a frame that may not use them
+      return;
+    }
     var buttons = new Map(), dirs = [false, false, false, false];
     for (var p = 0; p < pads.length; ++p) {
       var pad = pads[p];
