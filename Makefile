@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web build run test preview clean web web-serve
+.PHONY: all setup setup-test setup-web setup-bench build run test bench preview clean web web-serve
 
 all: build
 
@@ -13,6 +13,8 @@ setup-test:
 	@sh scripts/setup test
 setup-web:
 	@sh scripts/setup web
+setup-bench:
+	@sh scripts/setup bench
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -28,6 +30,12 @@ test: setup-test build
 	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ] && command -v em++ >/dev/null; then \
 	  $(MAKE) --no-print-directory web; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The benchmarks (bench/): one table, each figure beside its baseline.
+bench: setup-bench build
+	cmake -S . -B $(BUILD) -DBASURIX_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) sh bench/run.sh $(BUILD)
 
 preview: build
 	cmake --build $(BUILD) --target preview
