@@ -1,12 +1,13 @@
 // The page's gamepad: buttons press the window's table of keys, directions
 // the keys the player has bound, and what a pad holds is always let go.
+#include "pc/pad.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/pad.h"
 #include "pc/run.h"
 #include "pc/web/pad.h"
 
@@ -34,7 +35,7 @@ int ButtonsAndBindings() {
     pc::web::PadButton(i, true);
     pc::web::PadButton(i, false);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{static_cast<uint8_t>(keys[i].scan),
-                                             static_cast<uint8_t>(keys[i].scan | 0x80)}))
+                                            static_cast<uint8_t>(keys[i].scan | 0x80)}))
         << keys[i].button;
   }
   // Directions press what is bound now, and let go of what they pressed even
@@ -89,7 +90,9 @@ int RunGame(int (*game)()) {
   return status;
 }
 
-TEST(WebPad, ButtonsPressTheTableAndDirectionsTheBoundKeys) { EXPECT_EQ(RunGame(ButtonsAndBindings), 0); }
+TEST(WebPad, ButtonsPressTheTableAndDirectionsTheBoundKeys) {
+  EXPECT_EQ(RunGame(ButtonsAndBindings), 0);
+}
 
 TEST(WebPad, AKeyHeldTwiceGoesUpWithTheLastHolder) { EXPECT_EQ(RunGame(SharedKey), 0); }
 
