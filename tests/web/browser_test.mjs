@@ -514,8 +514,25 @@ async function phone() {
                             locale: 'es-ES'});
   const {page} = t;
   const cdp = await t.context.newCDPSession(page);
+  // A player of the earlier page, which kept the table in IndexedDB as
+  // Emscripten's IDBFS does: "OLD" with 10 points, found at the next visit.
   await page.goto(url);
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/save/basurix', 21);
+    open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const table = new Uint8Array(70);
+      table.set([79, 76, 68, 0, 0, 0, 0, 0, 0, 0, 10]);
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100644, contents: table}, '/save/basurix/zampi.sco');
+      tx.oncomplete = () => resolve(open.result.close());
+      tx.onerror = () => reject(tx.error);
+    };
+  }));
+  await page.reload();
   await t.waitFrame(20, 30000);
+  check(firstRow(await t.scores()) === 'OLD', 'the table an earlier version kept in IndexedDB is taken over');
 
   const kControls = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Digit1', 'Digit2', 'Escape', 'F1', 'F5', 'Enter'];
   // Everything in the window, nothing over the picture, the picture 4:3.
@@ -616,6 +633,7 @@ async function phone() {
   await t.waitFrame(5, 30000);
   const kept = await t.scores();
   check(firstRow(kept) === 'ZAP', `the name is kept when the page goes away: "${firstRow(kept)}"`);
+  check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it');
   check(t.problems.length === 0, `no errors on the phone's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }

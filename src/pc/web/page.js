@@ -560,6 +560,50 @@ var BasurixPage = (function () {
     }
   }
 
+  // An earlier version of the page kept the same files in IndexedDB (as
+  // Emscripten's IDBFS does: a database named after the directory, a store
+  // FILE_DATA of {contents} by path). Taken over once, before the program
+  // starts, when localStorage has none; a browser that never had them gets
+  // no database made.
+  function takeOver(dir) {
+    var store = null;
+    try {
+      for (var i = 0; i < localStorage.length; ++i) if (localStorage.key(i).indexOf(kStore) === 0) return;
+      store = window.indexedDB && indexedDB.open(dir);
+    } catch (e) {}
+    if (!store) return;
+    addRunDependency('basurix-earlier-scores');
+    var done = function () { removeRunDependency('basurix-earlier-scores'); };
+    store.onupgradeneeded = function (e) { e.target.transaction.abort(); };
+    store.onerror = function (e) { e.preventDefault(); done(); };
+    store.onsuccess = function () {
+      var db = store.result;
+      try {
+        var files = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+        files.onsuccess = function () {
+          var at = files.result;
+          if (!at) {
+            db.close();
+            done();
+            return;
+          }
+          var name = String(at.key).slice(dir.length + 1);
+          var bytes = at.value && at.value.contents;
+          if (name && name.indexOf('/') < 0 && bytes) {
+            var text = '';
+            for (var k = 0; k < bytes.length; ++k) text += String.fromCharCode(bytes[k]);
+            localStorage.setItem(kStore + name, btoa(text));
+          }
+          at.continue();
+        };
+        files.onerror = function (e) { e.preventDefault(); db.close(); done(); };
+      } catch (e) {
+        db.close();
+        done();
+      }
+    };
+  }
+
   function persist() {
     if (!saveDir) return;
     try {
@@ -674,6 +718,8 @@ var BasurixPage = (function () {
     sleep: sleep,
     mountSaves: mountSaves,
     persist: persist,
+    takeOver: takeOver,
+    saveDir: '/save/basurix',  // web_backend.cpp's kSaveDir
     ended: function () {
       ended = true;
       releaseAll();
@@ -685,6 +731,8 @@ var BasurixPage = (function () {
 })();
 
 Module['onAbort'] = function (what) { BasurixPage.fail(what); };
+// After Emscripten's own (the embedded files), before the program starts.
+(Module['preRun'] = Module['preRun'] || []).push(function () { BasurixPage.takeOver(BasurixPage.saveDir); });
 // The page's address gives the program its command line: ?trace writes the
 // game's trace, for the browser test.
 Module['arguments'] = new URLSearchParams(location.search).has('trace') ? ['--trace', '/tmp/trace.jsonl'] : [];
