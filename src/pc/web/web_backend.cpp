@@ -6,9 +6,8 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "pc/backend.h"
@@ -65,7 +64,8 @@ constexpr int kMaxLag = 4;
 // shown again (a hidden page's timers are slowed to about this anyway).
 constexpr double kHiddenPoll = 250;
 
-// The player's files (the high scores) in the browser's storage.
+// The player's files (the high scores) in the browser's storage. An earlier
+// page kept them in IndexedDB by this name, which page.js takes over.
 constexpr const char* kSaveDir = "/save/basurix";
 
 class WebBackend final : public Backend {
