@@ -47,8 +47,8 @@ clean:
 
 # ---- The game on a web page (Emscripten) ------------------------------------
 # `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says
-# what is there), packing the data made by the native build; `make web-serve`
-# serves it on 127.0.0.1 for a browser (WEB_PORT=8000).
+# what is there); `make web-serve` serves it on 127.0.0.1 for a browser
+# (WEB_PORT=8000), gzipped, with the cache headers a static host should send.
 WEB_PORT ?= 8000
 # Debian's Emscripten runs its JavaScript tools with the system's modules.
 WEB_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
@@ -61,8 +61,7 @@ web: setup-web $(BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
 
 web-serve: web
-	@echo "BASURIX on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+	python3 src/pc/web/serve.py --dir $(BUILD)/web --port $(WEB_PORT)
 
 # ---- Fuzzing (clang's libFuzzer) ---------------------------------------------
 # `make fuzz` builds the targets of fuzz/ into $(FUZZ_BUILD) and runs each for

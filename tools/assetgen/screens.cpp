@@ -163,7 +163,10 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
     int x = 160 + int(std::cos(a) * rr), y = 420 + int(std::sin(a) * rr * 0.95);
     if (!p.im.in(x, y)) continue;
     int c = p.R("junk", 8, rng.Range(3, 7));
-    p.im.Fill(x, y, rng.Range(1, 3), rng.Range(1, 2), c);
+    // One draw after the other: in one call's arguments their order would be
+    // the compiler's (the page's generator is built by another).
+    int h = rng.Range(1, 2), w = rng.Range(1, 3);
+    p.im.Fill(x, y, w, h, c);
     p.im.set(x, y, p.R("junk", 8, 7));
   }
   // the Zampi, three times its size, standing on its planet; present.PAL
