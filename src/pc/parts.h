@@ -12,6 +12,13 @@ namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless
 
+// machine.cpp: ends the run from the wait or poll under way (throws Quit).
+[[noreturn]] void Stop();
+// The retrace a replay gives a key delivered now: the current one at a
+// retrace wait, the next one in a key poll (whose keys a replay hands over one
+// at a time, at the polls that come before that retrace).
+uint64_t ReplayRetrace();
+
 // A word of the user's (a script's, an option's) as an error shows it: at
 // most 40 characters, control bytes escaped.
 std::string Echo(const char* w, size_t n);
@@ -20,7 +27,9 @@ inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size());
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed
 void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
-bool DeliverHostBytes();            // what the host sent; false when nothing was waiting
+// What the host sent (its first key only, when `one_key`); false when
+// nothing was waiting.
+bool DeliverHostBytes(bool one_key);
 bool QuitRequested();
 void ResetKeyboard();
 
