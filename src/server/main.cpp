@@ -250,6 +250,12 @@ int main(int argc, char** argv) {
 
   httplib::Server http;
   http.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<size_t>(c.workers + c.queue + 8)); };
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server share a port in use instead of saying so.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http.set_payload_max_length(kMaxBody);
   http.set_read_timeout(30);
   http.set_write_timeout(30);
@@ -287,7 +293,7 @@ int main(int argc, char** argv) {
       } else if (!verifier.Verify(replay, &v)) {
         return Refuse(res, 503, "every verifier is busy", 5);
       }
-      if (!v.finished) return Refuse(res, 422, "did not finish: " + v.why);
+      if (!v.finished) return Refuse(res, 422, v.other_game ? v.why : "did not finish: " + v.why);
       if (v.cheat) return Refuse(res, 422, "played in the cheat mode");
       if (v.score != score)
         return Refuse(res, 422, "other score: the replay's last game scores " + std::to_string(v.score));

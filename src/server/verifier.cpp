@@ -37,7 +37,9 @@ Child Run(const std::vector<std::string>& args, const std::string& input, const 
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    // Only what is safe between fork and exec in a threaded program.
+    // Only what is safe between fork and exec in a threaded program. A group
+    // of its own, so that what it may start dies with it.
+    setpgid(0, 0);
     const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
     if (limits.memory_mib) {
@@ -71,7 +73,7 @@ Child Run(const std::vector<std::string>& args, const std::string& input, const 
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       c.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       break;
     }
     if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
@@ -148,6 +150,11 @@ void Verifier::Play(const std::string& replay, Verdict* v) {
     if (why.rfind("basurix: ", 0) == 0) why.erase(0, 9);
     for (size_t at; (at = why.find("/dev/stdin")) != std::string::npos;) why.replace(at, 10, "the replay");
     if (why.rfind("the replay:", 0) == 0) why = "the replay is no record of keys: " + why.substr(11);
+    if (why.rfind("the replay is a replay of ", 0) == 0) {
+      v->why = "other version or data: " + why;
+      v->other_game = true;
+      return;
+    }
     v->why = why.empty() ? "the game could not play the replay (status " + std::to_string(c.status) + ")" : why;
     return;
   }
