@@ -85,7 +85,8 @@ void Sender() {
     {
       std::unique_lock<std::mutex> lock(mutex);
       wake.wait(lock, [] { return pending || stop; });
-      if (stop) return;
+      // What was queued before the stop is still sent.
+      if (!pending) return;
       pending = false;
     }
     SendQueue();

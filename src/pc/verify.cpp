@@ -155,8 +155,8 @@ bool BeginReplay(std::string* error) {
   start.data = line.substr(line.rfind(' ') + 1);
   start.table = TableNow();
   start.has_table = !start.table.empty();
-  start.has_keys = true;
   for (int k = 0; k < 4; ++k) start.keys[k] = BoundKey(k);
+  start.has_keys = start.keys[0] != 0;  // 0: the game gave the platform no keys
   StartReplay(start);
   return true;
 }
