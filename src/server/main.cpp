@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
       const server::Entry s = store->Add(e, &added);
       Reply(res, added ? 201 : 200, json{{"id", s.id}, {"rank", store->Rank(s)}});
     } catch (const server::Unavailable& e) {
-      std::fprintf(stderr, "basurix-server: database: %s\n", e.what());
+      std::fprintf(stderr, "basurix-server: database: %s\n", *e.what() ? e.what() : "the connection was lost");
       Refuse(res, 503, "the table cannot be reached", 5);
     }
   });

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -256,6 +258,11 @@ class Postgres : public Store {
     return c;
   }
 
+  void DropIdle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
+  }
+
   void Release(std::unique_ptr<pqxx::connection> c) {
     std::lock_guard<std::mutex> lock(mutex_);
     idle_.push_back(std::move(c));
@@ -277,16 +284,27 @@ class Postgres : public Store {
           }
         }
         if (!c || !c->is_open()) c = Connect();
-        pqxx::work w(*c);
-        auto result = work(w);
+        std::optional<decltype(work(std::declval<pqxx::work&>()))> result;
+        {
+          // The transaction ends before its connection goes back to the pool.
+          pqxx::work w(*c);
+          result.emplace(work(w));
+        }
         Release(std::move(c));
-        return result;
+        return std::move(*result);
       } catch (const pqxx::broken_connection& e) {
+        // The server went away: so did every connection to it.
+        std::fprintf(stderr, "basurix-server: database connection lost, connecting again\n");
+        DropIdle();
         if (attempt >= 1) throw Unavailable(e.what());
       } catch (const pqxx::in_doubt_error& e) {
         throw Unavailable(e.what());
       } catch (const pqxx::sql_error& e) {
         // A server shutting down ends its sessions with an error of class 57.
+        if (e.sqlstate().rfind("57", 0) == 0) {
+          std::fprintf(stderr, "basurix-server: database shutting down, connecting again\n");
+          DropIdle();
+        }
         if (attempt >= 1 || e.sqlstate().rfind("57", 0) != 0) throw Unavailable(e.what());
       } catch (const pqxx::failure& e) {
         throw Unavailable(e.what());

@@ -56,16 +56,21 @@ inline std::string Guion(const std::string& nombre, int giros, const std::string
 }
 
 // Plays `guion` headless with a fresh table in `dir` and gives the replay
-// of the run; it ends `despues` frames after the script's last key.
+// of the run up to the end of its game's name entry (the ENTER, given at the
+// retrace of the save).
 inline std::string Grabar(const std::string& guion, const std::string& dir,
                           const std::string& data = BASURIX_DATA_DIR) {
   Escribir(dir + "/guion.keys", guion);
   std::remove((dir + "/tabla.sco").c_str());
   const proceso::Salida s =
       proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", data, "--input", dir + "/guion.keys", "--scores",
-                         dir + "/tabla.sco", "--save-replay", dir + "/replay", "--frames", "60000"});
+                         dir + "/tabla.sco", "--save-replay", dir + "/replay", "--frames", "20000"});
   if (s.estado != 0) return "";
-  return Leer(dir + "/replay");
+  const std::string replay = Leer(dir + "/replay");
+  const size_t enter = replay.rfind(" down 28\n");
+  if (enter == std::string::npos) return replay;
+  const size_t linea = replay.rfind('\n', enter) + 1;
+  return replay.substr(0, enter + 9) + replay.substr(linea, enter - linea) + " quit\n";
 }
 
 }  // namespace repeticion
