@@ -34,7 +34,7 @@ constexpr size_t kMaxBody = 4u << 20;
 const char kUsage[] =
     "usage: basurix-server [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...]\n"
     "                      [--game PATH] [--data DIR] [--web DIR] [--workers N] [--queue N]\n"
-    "                      [--rate N] [--verify-seconds N] [--verify-cpu N] [--verify-memory MIB]\n"
+    "                      [--rate N] [--proxy] [--verify-seconds N] [--verify-cpu N] [--verify-memory MIB]\n"
     "\n"
     "  --listen HOST:PORT   where to serve (default 127.0.0.1:8080)\n"
     "  --db URL             the table: sqlite:PATH (default: scores.db in $XDG_DATA_HOME/basurix)\n"
@@ -45,6 +45,7 @@ const char kUsage[] =
     "  --workers N          replays verified at once (default: half the processors)\n"
     "  --queue N            replays waiting beyond those (default: twice the workers)\n"
     "  --rate N             submissions a minute from one address (default 10; 0: no limit)\n"
+    "  --proxy              behind a reverse proxy: the address is the last of X-Forwarded-For\n"
     "  --verify-seconds N   wall time of one verification (default 60)\n"
     "  --verify-cpu N       CPU seconds of one verification (default 30)\n"
     "  --verify-memory MIB  address space of one verification (default 512; 0: no limit)\n";
@@ -54,6 +55,7 @@ struct Config {
   int port = 8080;
   std::string db, game, data, web;
   int workers = 0, queue = -1, rate = 10;
+  bool proxy = false;
   server::Limits limits;
 };
 
@@ -84,6 +86,10 @@ bool ParseArgs(int argc, char** argv, Config* c, std::string* error) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
+    }
+    if (a == "--proxy") {
+      c->proxy = true;
+      continue;
     }
     if (i + 1 >= argc) {
       *error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument '" + a + "'";
@@ -267,7 +273,14 @@ int main(int argc, char** argv) {
 
   http.Post("/api/v1/scores", [&](const httplib::Request& req, httplib::Response& res) {
     if (req.body.size() > kMaxBody) return Refuse(res, 413, "the submission is larger than 4 MiB");
-    if (const int wait = rate.Take(req.remote_addr))
+    // Behind a proxy every request comes from it; the proxy names the client last.
+    std::string from = req.remote_addr;
+    if (c.proxy && req.has_header("X-Forwarded-For")) {
+      from = req.get_header_value("X-Forwarded-For");
+      from.erase(0, from.find_last_of(',') == std::string::npos ? 0 : from.find_last_of(',') + 1);
+      from.erase(0, from.find_first_not_of(' '));
+    }
+    if (const int wait = rate.Take(from))
       return Refuse(res, 429, "too many submissions from this address", wait);
     const json j = json::parse(req.body, nullptr, false);
     if (!j.is_object()) return Refuse(res, 400, "the body is no JSON object");

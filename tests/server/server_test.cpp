@@ -95,10 +95,11 @@ struct Respuesta {
 };
 
 Respuesta Pedir(const std::string& url, const std::string& metodo, const std::string& path,
-                const std::string& cuerpo = "") {
+                const std::string& cuerpo = "", const httplib::Headers& cabeceras = {}) {
   httplib::Client c(url);
   c.set_read_timeout(120);
-  auto res = metodo == "POST" ? c.Post(path.c_str(), cuerpo, "application/json") : c.Get(path.c_str());
+  auto res = metodo == "POST" ? c.Post(path.c_str(), cabeceras, cuerpo, "application/json")
+                              : c.Get(path.c_str(), cabeceras);
   Respuesta r;
   if (!res) return r;
   r.status = res->status;
@@ -258,6 +259,16 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   EXPECT_EQ(tercero.status, 429);
   EXPECT_GE(std::atoi(tercero.retry_after.c_str()), 1) << tercero.text;
   EXPECT_LE(std::atoi(tercero.retry_after.c_str()), 30);
+  // Behind a proxy, the address it names counts; without --proxy the header
+  // is anyone's to write and counts for nothing.
+  const std::string tras_proxy = Start({"--rate", "1", "--proxy"});
+  auto desde = [&](const std::string& u, const char* quien) {
+    return Pedir(u, "POST", "/api/v1/scores", "x", {{"X-Forwarded-For", std::string("10.0.0.9, ") + quien}}).status;
+  };
+  EXPECT_EQ(desde(tras_proxy, "192.0.2.1"), 400);
+  EXPECT_EQ(desde(tras_proxy, "192.0.2.2"), 400);
+  EXPECT_EQ(desde(tras_proxy, "192.0.2.1"), 429);
+  EXPECT_EQ(desde(url, "192.0.2.3"), 429);
 
   // One verifier, no queue, two seconds a replay, and a game that hangs on
   // the replays it is given to verify: the first keeps it busy until it is
