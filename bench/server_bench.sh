@@ -14,21 +14,12 @@ build=${1:-build} replays=${2:-1500} clients=${3:-16} workers=${4:-2}
 cmake --build "$build" --target basurix basurix-server server_load >/dev/null
 server=$build/basurix-server load=$build/tests/server_load
 . "$src/tests/server/servers.sh"
-work=$(mktemp -d)
-pg=$(mktemp -d /tmp/basurix-bench-pg-XXXXXX)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  sh "$src/scripts/postgres" stop "$pg" >/dev/null 2>&1 || true
-  rm -rf "$work" "$pg"
-}
-trap cleanup EXIT
-url=$(sh "$src/scripts/postgres" start "$pg")
+start_cluster
 "$load" --make "$replays" --dir "$work/replays"
 for name in a b; do
   start_server "$work/$name.log" --db "$url" --data "$build/data" --rate 0 --workers "$workers" \
     --queue "$((2 * workers))"
-  pids="$pids $SERVER_PID" urls="${urls:+$urls,}$SERVER_URL"
+  urls="${urls:+$urls,}$SERVER_URL"
 done
 echo "server_bench: 2 servers of $workers verifiers (queue $((2 * workers))) on PostgreSQL, $(nproc) processors"
 "$load" --dir "$work/replays" --servers "$urls" --clients "$clients" --seconds 60

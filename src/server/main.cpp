@@ -4,7 +4,6 @@
 // score. Instances keep no state of their own: several on one PostgreSQL
 // serve one table.
 #include <httplib.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "server/digest.h"
 #include "server/page.h"
 #include "server/store.h"
 #include "server/verifier.h"
@@ -142,19 +142,6 @@ bool ParseArgs(int argc, char** argv, Config* c, std::string* error) {
     }
   }
   return true;
-}
-
-std::string Sha256(const std::string& bytes) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", d[i]);
-    hex += two;
-  }
-  return hex;
 }
 
 // Names as the game lets a player type them: digits and capitals, at most 8.
@@ -295,7 +282,7 @@ int main(int argc, char** argv) {
     if (j["version"] != version) return Refuse(res, 422, std::string("other version: this server plays basurix ") + version);
     if (j["data"] != data) return Refuse(res, 422, std::string("other data: this server's data is ") + data);
     try {
-      server::NewEntry e{name, static_cast<int32_t>(score), Sha256(replay), replay, version, data};
+      server::NewEntry e{name, static_cast<int32_t>(score), server::Sha256(replay), replay, version, data};
       // A replay stored already was verified already: the answer is the same.
       server::Entry stored;
       server::Verdict v;

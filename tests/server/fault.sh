@@ -13,21 +13,11 @@ if ! ls /usr/lib/postgresql/*/bin/pg_ctl >/dev/null 2>&1; then
   exit 77
 fi
 . "$src/tests/server/servers.sh"
-work=$(mktemp -d)
-# The cluster's directory must be open to its unprivileged user.
-pg=$(mktemp -d /tmp/basurix-fault-pg-XXXXXX)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  sh "$src/scripts/postgres" stop "$pg" >/dev/null 2>&1 || true
-  rm -rf "$work" "$pg"
-}
-trap cleanup EXIT
-url=$(sh "$src/scripts/postgres" start "$pg")
+start_cluster
 "$load" --make 600 --dir "$work/replays" >/dev/null
 set -- --db "$url" --data "$build/data" --rate 0 --workers 3 --queue 6
-start_server "$work/a.log" "$@"; a_pid=$SERVER_PID a_url=$SERVER_URL; pids="$pids $a_pid"
-start_server "$work/b.log" "$@"; b_pid=$SERVER_PID b_url=$SERVER_URL; pids="$pids $b_pid"
+start_server "$work/a.log" "$@"; a_pid=$SERVER_PID a_url=$SERVER_URL
+start_server "$work/b.log" "$@"; b_url=$SERVER_URL
 
 "$load" --dir "$work/replays" --servers "$a_url,$b_url" --clients 8 --seconds 12 --retry \
   --accepted "$work/accepted" >"$work/load.out" 2>&1 &

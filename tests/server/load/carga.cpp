@@ -7,7 +7,6 @@
 //   server_load --dir DIR --servers URL[,URL] [--clients N] [--seconds S]
 //               [--retry] [--accepted FILE]
 #include <httplib.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/digest.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
 
@@ -29,16 +29,6 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string Sha256(const std::string& bytes) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < n; ++i) std::snprintf(two, sizeof two, "%02x", d[i]), hex += two;
-  return hex;
-}
 
 // A name of its own for every replay: digits and capitals.
 std::string Nombre(int i) {
@@ -93,7 +83,7 @@ std::vector<Envio> Leer(const std::string& dir) {
     envios.push_back({json{{"name", j["name"]}, {"score", j["score"]}, {"version", version}, {"data", data},
                            {"replay", replay}}
                           .dump(),
-                      Sha256(replay), replay.size()});
+                      server::Sha256(replay), replay.size()});
   }
   return envios;
 }
