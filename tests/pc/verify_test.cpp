@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "support/proceso.h"
@@ -74,11 +75,19 @@ TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSaved) {
   ASSERT_NE(cortado.find("down 28"), std::string::npos);
   const proceso::Salida s = Verificar(cortado);
   EXPECT_EQ(s.estado, 0) << s.err;
-  EXPECT_TRUE(std::regex_match(s.out, std::regex("\\{\"game\":1,\"score\":[0-9]+,\"name\":\"UNO\",\"frames\":[0-9]+,"
-                                                 "\"cheat\":false\\}\n"
-                                                 "\\{\"game\":2,\"score\":[0-9]+,\"name\":\"DOS\",\"frames\":[0-9]+,"
-                                                 "\"cheat\":false\\}\n")))
-      << s.out;
+  std::istringstream lineas(s.out);
+  std::string linea;
+  for (const char* nombre : {"UNO", "DOS"}) {
+    ASSERT_TRUE(std::getline(lineas, linea)) << s.out;
+    const nlohmann::json j = nlohmann::json::parse(linea);
+    EXPECT_EQ(j.size(), 5u) << linea;
+    EXPECT_EQ(j["game"], nombre[0] == 'U' ? 1 : 2);
+    EXPECT_EQ(j["name"], nombre);
+    EXPECT_GT(j["score"].get<int>(), 0);
+    EXPECT_GT(j["frames"].get<int>(), 1000);
+    EXPECT_EQ(j["cheat"], false);
+  }
+  EXPECT_FALSE(std::getline(lineas, linea)) << s.out;
   EXPECT_EQ(s.err, "");
 }
 
@@ -174,7 +183,14 @@ TEST_F(Verify, VersionNamesTheGameAndADigestOfItsData) {
     return s.out;
   };
   const std::string original = version(BASURIX_DATA_DIR);
-  EXPECT_TRUE(std::regex_match(original, std::regex("basurix [^ ]+ data [0-9a-f]{64}\n"))) << original;
+  std::istringstream w(original);
+  std::string basurix, v, data, digest, mas;
+  w >> basurix >> v >> data >> digest;
+  EXPECT_EQ(basurix + " " + data, "basurix data") << original;
+  EXPECT_EQ(digest.size(), 64u) << original;
+  EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << original;
+  EXPECT_FALSE(w >> mas);
+  EXPECT_EQ(original.back(), '\n');
   // A copy is the same data, whatever score table lies beside it.
   Escribir(dir + "/data/zampi.sco", std::string(70, 'x'));
   EXPECT_EQ(version(dir + "/data"), original);

@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
-#include <regex>
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -48,11 +49,10 @@ Partida Jugar(const std::string& guion, const std::string& dir, const std::strin
   const json j = json::parse(v.out, nullptr, false);
   p.name = j.value("name", "");
   p.score = j.value("score", 0LL);
-  std::smatch m;
-  const std::string version = Version(data);
-  EXPECT_TRUE(std::regex_search(version, m, std::regex("^basurix (\\S+) data (\\S+)")));
-  p.version = m[1];
-  p.data = m[2];
+  std::istringstream version(Version(data));
+  std::string basurix, palabra;
+  version >> basurix >> p.version >> palabra >> p.data;
+  EXPECT_EQ(basurix + palabra, "basurixdata");
   return p;
 }
 
@@ -118,7 +118,9 @@ class Server : public ::testing::TestWithParam<std::string> {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = ::testing::TempDir() + "server-" + std::to_string(getpid()) + "-" + std::regex_replace(info->name(), std::regex("/"), "-");
+    std::string nombre = info->name();
+    std::replace(nombre.begin(), nombre.end(), '/', '-');
+    dir = ::testing::TempDir() + "server-" + std::to_string(getpid()) + "-" + nombre;
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (GetParam() == "sqlite") {
@@ -138,7 +140,7 @@ class Server : public ::testing::TestWithParam<std::string> {
     pqxx::nontransaction w(admin);
     w.exec("DROP DATABASE IF EXISTS " + pg_db);
     w.exec("CREATE DATABASE " + pg_db);
-    db = std::regex_replace(std::string(pg), std::regex("/[^/]*$"), "/" + pg_db);
+    db = std::string(pg).substr(0, std::string(pg).rfind('/') + 1) + pg_db;
   }
 
   void TearDown() override {
@@ -186,7 +188,11 @@ TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   const Partida& primero = j.largo.score > j.corto.score ? j.largo : j.corto;
   EXPECT_EQ(mejor["name"], primero.name);
   EXPECT_EQ(mejor["score"], primero.score);
-  EXPECT_TRUE(std::regex_match(mejor["date"].get<std::string>(), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ")));
+  const std::string fecha = mejor["date"];  // 2024-01-31T23:59:59Z
+  EXPECT_EQ(fecha.size(), 20u) << fecha;
+  std::string forma = fecha;
+  for (char& c : forma) c = std::isdigit(static_cast<unsigned char>(c)) ? '9' : c;
+  EXPECT_EQ(forma, "9999-99-99T99:99:99Z");
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores?limit=1").body["scores"].size(), 1u);
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores?limit=0").status, 400);
 
