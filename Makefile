@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web build run test preview clean web web-serve serve
+.PHONY: all setup setup-test setup-web setup-bench build run test bench preview clean web web-serve serve
 
 all: build
 
@@ -13,6 +13,8 @@ setup-test:
 	@sh scripts/setup test
 setup-web:
 	@sh scripts/setup web
+setup-bench:
+	@sh scripts/setup bench
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -34,6 +36,12 @@ test: setup-test build
 SERVE_LISTEN ?= 127.0.0.1:8080
 serve: build
 	./$(BUILD)/basurix-server --listen $(SERVE_LISTEN) --data $(BUILD)/data
+
+# The benchmarks (bench/): one table, each figure beside its baseline.
+bench: setup-bench build
+	cmake -S . -B $(BUILD) -DBASURIX_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) sh bench/run.sh $(BUILD)
 
 preview: build
 	cmake --build $(BUILD) --target preview

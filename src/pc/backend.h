@@ -32,6 +32,8 @@ void HostQuit();                 // the window was closed
 
 // The display as it is shown now, 0xRRGGBB; sets w and h.
 std::vector<uint32_t> Snapshot(int* w, int* h);
+// The same into `px`, which keeps its memory from one frame to the next.
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h);
 
 // What the command line asks of a window.
 struct BackendOptions {

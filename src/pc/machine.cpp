@@ -45,8 +45,9 @@ void Stop() {
 
 void WaitRetrace() {
   if (backend) {
+    static std::vector<uint32_t> px;  // no allocation a frame
     int w, h;
-    std::vector<uint32_t> px = Snapshot(&w, &h);
+    Snapshot(&px, &w, &h);
     backend->Present(px.data(), w, h);
     backend->WaitFrame();
   }

@@ -20,7 +20,8 @@ const char kUsage[] =
     "       basurix --submit FILE --server URL\n"
     "\n"
     "  --data DIR             where the game data is (default: the current directory\n"
-    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR ")\n"
+    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR
+    ")\n"
     "  --scores FILE          the high-score table to read and write (default:\n"
     "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"
     "  --scale N              window scale, 1..16 (default 3)\n"
@@ -95,10 +96,12 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       } else if (a == "--server") {
         o->server = v;
       } else if (a == "--scale") {
-        if (!ParseCount(v, &n) || n < 1 || n > 16) return fail("--scale wants 1..16, not '" + Echo(v) + "'");
+        if (!ParseCount(v, &n) || n < 1 || n > 16)
+          return fail("--scale wants 1..16, not '" + Echo(v) + "'");
         o->window.scale = static_cast<int>(n);
       } else if (a == "--frames") {
-        if (!ParseCount(v, &n) || n < 1) return fail("--frames wants a positive count, not '" + Echo(v) + "'");
+        if (!ParseCount(v, &n) || n < 1)
+          return fail("--frames wants a positive count, not '" + Echo(v) + "'");
         o->frames = n;
       } else {
         const size_t colon = v.find(':');

@@ -1,6 +1,8 @@
 // Screenshots taken when their retrace wait completes (--screenshot N:FILE).
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Shot {
 };
 std::vector<Shot> shots;  // sorted by retrace
 size_t next_shot = 0;
+bool failed = false;
 
 }  // namespace
 
@@ -31,14 +34,27 @@ void TakeScreenshots(uint64_t retrace) {
     if (s.retrace != retrace) continue;
     int w = 0, h = 0;
     std::vector<uint32_t> px = Snapshot(&w, &h);
-    if (!WritePng(s.path, px.data(), w, h))
-      std::fprintf(stderr, "basurix: cannot write screenshot %s\n", s.path.c_str());
+    // Written beside its place and renamed when whole: a failed write (a
+    // full disk) leaves no broken picture behind.
+    const std::string temporary = s.path + ".tmp";
+    errno = 0;
+    if (!WritePng(temporary, px.data(), w, h) ||
+        std::rename(temporary.c_str(), s.path.c_str()) != 0) {
+      const int why = errno ? errno : EIO;
+      std::remove(temporary.c_str());
+      failed = true;
+      std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", s.path.c_str(),
+                   std::strerror(why));
+    }
   }
 }
+
+bool ScreenshotFailed() { return failed; }
 
 void ResetScreenshots() {
   shots.clear();
   next_shot = 0;
+  failed = false;
 }
 
 }  // namespace pc

@@ -22,8 +22,8 @@ struct ScriptEvent {
 
 // Parses an input script. On error returns false and sets `error` to
 // "FILE:LINE: problem".
-bool ParseScript(const std::string& text, const std::string& name,
-                 std::vector<ScriptEvent>* out, std::string* error);
+bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
+                 std::string* error);
 void SetScript(std::vector<ScriptEvent> events);
 size_t ScriptEventsDelivered();  // events of the script handed to the game so far
 // An event as a line of a script.
