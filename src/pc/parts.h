@@ -23,6 +23,18 @@ uint64_t ReplayRetrace();
 // The directory of the running program, empty when the system does not say.
 std::string ProgramDir();
 
+// module/load.cpp: what the tools need of libraries a plain run does without
+// (tools_entry.cpp): the data's digest (version.h) and a POST to a score
+// server (submit.h), from the module basurix-tools.so, loaded at their first
+// use, or linked into the program itself. nullptr, with `error` set, when it
+// cannot be had.
+struct ToolsEntry {
+  bool (*data_digest)(const std::string& dir, std::string* hex, std::string* error);
+  void (*post)(const std::string& base, const std::string& path, const std::string& body, int* status,
+               std::string* reply, std::string* error);
+};
+const ToolsEntry* Tools(std::string* error);
+
 // module/load.cpp: the backend in the module basurix-NAME.so, loaded now;
 // nullptr with `error` set to one line when there is none or it cannot open.
 std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,

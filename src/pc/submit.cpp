@@ -1,7 +1,6 @@
 #include "pc/submit.h"
 
 #include <dirent.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "pc/games.h"
+#include "pc/parts.h"
 #include "pc/pc.h"
 #include "pc/replay.h"
 #include "pc/tools.h"
@@ -126,27 +126,14 @@ std::string SubmissionBody(const Submission& s) {
 
 Reply Post(const std::string& server, const std::string& body) {
   Reply r;
+  const ToolsEntry* tools = Tools(&r.error);
+  if (!tools) return r;
   // The scheme, host and port, and a path prefix a proxy may put the server under.
   const size_t scheme = server.find("://");
   const size_t slash = server.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  const std::string base = server.substr(0, slash);
   std::string prefix = slash == std::string::npos ? "" : server.substr(slash);
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  httplib::Client client(base);
-  if (!client.is_valid()) {
-    r.error = "not a server URL: " + server;
-    return r;
-  }
-  client.set_connection_timeout(5);
-  client.set_read_timeout(30);
-  client.set_write_timeout(10);
-  auto res = client.Post((prefix + kScoresPath).c_str(), body, "application/json");
-  if (!res) {
-    r.error = httplib::to_string(res.error());
-    return r;
-  }
-  r.status = res->status;
-  r.body = res->body;
+  tools->post(server.substr(0, slash), prefix + kScoresPath, body, &r.status, &r.body, &r.error);
   return r;
 }
 
