@@ -23,17 +23,20 @@ uint64_t ReplayRetrace();
 // The directory of the running program, empty when the system does not say.
 std::string ProgramDir();
 
-// module/load.cpp: what the tools need of libraries a plain run does without
-// (tools_entry.cpp): the data's digest (version.h) and a POST to a score
-// server (submit.h), from the module basurix-tools.so, loaded at their first
-// use, or linked into the program itself. nullptr, with `error` set, when it
-// cannot be had.
-struct ToolsEntry {
+// module/load.cpp: what the tools need of libraries a plain run does without,
+// each from a module loaded at its first use, or linked into the program
+// itself (the tests). nullptr, with `error` set, when it cannot be had.
+// The data's digest (version.h), from basurix-digest.so (digest_entry.cpp):
+struct DigestEntry {
   bool (*data_digest)(const std::string& dir, std::string* hex, std::string* error);
+};
+const DigestEntry* Digest(std::string* error);
+// A POST to a score server (submit.h), from basurix-net.so (net_entry.cpp):
+struct NetEntry {
   void (*post)(const std::string& base, const std::string& path, const std::string& body, int* status,
                std::string* reply, std::string* error);
 };
-const ToolsEntry* Tools(std::string* error);
+const NetEntry* Net(std::string* error);
 
 // module/load.cpp: the backend in the module basurix-NAME.so, loaded now;
 // nullptr with `error` set to one line when there is none or it cannot open.

@@ -126,14 +126,14 @@ std::string SubmissionBody(const Submission& s) {
 
 Reply Post(const std::string& server, const std::string& body) {
   Reply r;
-  const ToolsEntry* tools = Tools(&r.error);
-  if (!tools) return r;
+  const NetEntry* net = Net(&r.error);
+  if (!net) return r;
   // The scheme, host and port, and a path prefix a proxy may put the server under.
   const size_t scheme = server.find("://");
   const size_t slash = server.find('/', scheme == std::string::npos ? 0 : scheme + 3);
   std::string prefix = slash == std::string::npos ? "" : server.substr(slash);
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  tools->post(server.substr(0, slash), prefix + kScoresPath, body, &r.status, &r.body, &r.error);
+  net->post(server.substr(0, slash), prefix + kScoresPath, body, &r.status, &r.body, &r.error);
   return r;
 }
 

@@ -9,8 +9,8 @@ namespace pc {
 std::string GameVersion() { return BASURIX_VERSION; }
 
 bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
-  const ToolsEntry* tools = Tools(error);
-  return tools && tools->data_digest(dir, hex, error);
+  const DigestEntry* digest = Digest(error);
+  return digest && digest->data_digest(dir, hex, error);
 }
 
 bool VersionLine(std::string* line, std::string* error) {

@@ -16,8 +16,10 @@
 #define BASURIX_MODULE_RELDIR "lib/basurix"
 #endif
 
-// A program with the tools linked in (the tests) has this; the game has not.
-extern "C" const pc::ToolsEntry basurix_tools __attribute__((weak));
+// A program with the tools' modules linked in (the tests) has these; the
+// game has not.
+extern "C" const pc::DigestEntry basurix_digest __attribute__((weak));
+extern "C" const pc::NetEntry basurix_net __attribute__((weak));
 
 namespace pc {
 namespace {
@@ -63,18 +65,28 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
   return entry->create(options, error);
 }
 
-const ToolsEntry* Tools(std::string* error) {
-  static const ToolsEntry* tools = &basurix_tools;
+namespace {
+
+// The entry `symbol` of the module basurix-NAME.so, once; `linked` when the
+// program has it already.
+template <typename Entry>
+const Entry* Module(const Entry* linked, const char* name, const char* symbol, std::string* error) {
+  static const Entry* entry = linked;
   static std::string failed;
-  if (!tools && failed.empty()) {
+  if (!entry && failed.empty()) {
     std::string path, why;
-    tools = static_cast<const ToolsEntry*>(OpenModule("tools", "basurix_tools", &path, &why));
-    if (!tools)
-      failed = !path.empty() ? path + " is no tools module of this program"
-                             : "cannot load the tools module basurix-tools.so (" + why + ")";
+    entry = static_cast<const Entry*>(OpenModule(name, symbol, &path, &why));
+    if (!entry)
+      failed = !path.empty() ? path + " is no " + name + " module of this program"
+                             : "cannot load the module basurix-" + std::string(name) + ".so (" + why + ")";
   }
-  if (!tools) *error = failed;
-  return tools;
+  if (!entry) *error = failed;
+  return entry;
 }
+
+}  // namespace
+
+const DigestEntry* Digest(std::string* error) { return Module(&basurix_digest, "digest", "basurix_digest", error); }
+const NetEntry* Net(std::string* error) { return Module(&basurix_net, "net", "basurix_net", error); }
 
 }  // namespace pc

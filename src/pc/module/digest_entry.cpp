@@ -1,8 +1,7 @@
-// The tools' libraries as a module (basurix-tools.so): the SHA-256 of the
-// data (libcrypto) and the score server's HTTP (cpp-httplib, with TLS). A run
-// that neither verifies nor sends loads none of them.
+// The data's digest as a module (basurix-digest.so): SHA-256 from libcrypto,
+// which a run loads only when it verifies a replay, writes one or says its
+// version.
 #include <dirent.h>
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -77,27 +76,7 @@ bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
   return true;
 }
 
-void Post(const std::string& base, const std::string& path, const std::string& body, int* status,
-          std::string* reply, std::string* error) {
-  *status = 0;
-  httplib::Client client(base);
-  if (!client.is_valid()) {
-    *error = "not a server URL: " + base;
-    return;
-  }
-  client.set_connection_timeout(5);
-  client.set_read_timeout(30);
-  client.set_write_timeout(10);
-  auto res = client.Post(path.c_str(), body, "application/json");
-  if (!res) {
-    *error = httplib::to_string(res.error());
-    return;
-  }
-  *status = res->status;
-  *reply = res->body;
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default")))
-const pc::ToolsEntry basurix_tools = {DataDigest, Post};
+const pc::DigestEntry basurix_digest = {DataDigest};
