@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -214,9 +215,9 @@ int main(int argc, char** argv) {
                       : home && home[0]       ? std::string(home) + "/.local/share/basurix"
                                               : "";
     if (dir.empty()) return Fail("no HOME for the default table: give --db");
-    std::string mk = dir.substr(0, dir.rfind('/'));
-    mkdir(mk.c_str(), 0755);
-    mkdir(dir.c_str(), 0755);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return Fail("cannot make " + dir + ": " + ec.message());
     c.db = "sqlite:" + dir + "/scores.db";
   }
   if (c.workers == 0) c.workers = std::max(1u, std::thread::hardware_concurrency() / 2);

@@ -311,6 +311,21 @@ TEST_P(Server, TheTableIsTheDatabasesNotTheServers) {
   EXPECT_EQ(Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()).status, 200);
 }
 
+// With no --db, one command serves: the table is made in the player's data
+// directory, and the directories on the way.
+TEST(ServerAlone, KeepsItsTableInTheDataDirectoryByDefault) {
+  const std::string xdg = ::testing::TempDir() + "solo/nueva/share";
+  fs::remove_all(::testing::TempDir() + "solo");
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  servidor::Servidor s;
+  ASSERT_TRUE(s.Arrancar({"--data", BASURIX_DATA_DIR}, ::testing::TempDir() + "solo.log"))
+      << Leer(::testing::TempDir() + "solo.log");
+  EXPECT_EQ(Pedir(s.url, "GET", "/api/v1/scores").text, "{\"scores\":[]}");
+  EXPECT_TRUE(fs::exists(xdg + "/basurix/scores.db"));
+  s.Parar();
+  fs::remove_all(::testing::TempDir() + "solo");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Server, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& store) { return store.param; });
 
