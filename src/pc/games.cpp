@@ -33,14 +33,15 @@ Row ReadRow(const std::string& table, int i) {
   const char* b = table.data() + i * kRow;
   Row r{std::string(b, strnlen(b, 9)), 0};
   uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[10 + k])) << (8 * k);
+  for (int k = 0; k < 4; ++k)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[10 + k])) << (8 * k);
   r.score = static_cast<int32_t>(v) < 0 ? 0 : static_cast<int32_t>(v);
   return r;
 }
 
-std::string watched;       // the table's path
-std::string last;          // its bytes as last saved
-int memory_fd = -1;        // the table in memory, or -1
+std::string watched;  // the table's path
+std::string last;     // its bytes as last saved
+int memory_fd = -1;   // the table in memory, or -1
 GameFinished on_finished = nullptr;
 int games = 0;
 
@@ -63,7 +64,8 @@ bool OnSave(const std::string& path, const void* bytes, size_t n) {
 
 }  // namespace
 
-void NewRow(const std::string& before, const std::string& after, std::string* name, int32_t* score) {
+void NewRow(const std::string& before, const std::string& after, std::string* name,
+            int32_t* score) {
   // The rows above the new one stay, the ones below move down: the first row
   // that changed is the new one. None changed: the new row equals the ones
   // it pushed down, the last of which is the last row.
@@ -91,15 +93,16 @@ std::string TableNow() {
 
 std::string MemoryTablePath() { return "/proc/self/fd/" + std::to_string(memory_fd); }
 
-bool WatchGames(const std::string& path, const std::string& table, bool in_memory, GameFinished finished,
-                std::string* error) {
+bool WatchGames(const std::string& path, const std::string& table, bool in_memory,
+                GameFinished finished, std::string* error) {
   on_finished = finished;
   games = 0;
   last = table;
   watched = path;
   if (in_memory) {
     memory_fd = memfd_create("zampi.sco", MFD_CLOEXEC);
-    if (memory_fd < 0 || pwrite(memory_fd, table.data(), table.size(), 0) != static_cast<ssize_t>(table.size())) {
+    if (memory_fd < 0 ||
+        pwrite(memory_fd, table.data(), table.size(), 0) != static_cast<ssize_t>(table.size())) {
       *error = std::string("cannot keep the score table in memory: ") + std::strerror(errno);
       return false;
     }

@@ -16,8 +16,8 @@ namespace pc {
 constexpr char kScoreTable[] = "zampi.sco";
 
 struct FinishedGame {
-  int game = 0;         // 1 for the first game of the run that finished
-  std::string name;     // as saved in the table
+  int game = 0;      // 1 for the first game of the run that finished
+  std::string name;  // as saved in the table
   int32_t score = 0;
   uint64_t frames = 0;  // retraces since the program's start, at the save
   bool cheat = false;   // played in the cheat mode
@@ -30,8 +30,8 @@ struct FinishedGame {
 // PlayerFile(kScoreTable) reads it there) and nothing goes to the disk;
 // false, with `error` set, when that cannot be had.
 using GameFinished = void (*)(const FinishedGame& game);
-bool WatchGames(const std::string& path, const std::string& table, bool in_memory, GameFinished finished,
-                std::string* error);
+bool WatchGames(const std::string& path, const std::string& table, bool in_memory,
+                GameFinished finished, std::string* error);
 // The run's table as the game would read it now (its first 70 bytes).
 std::string TableNow();
 // The path of a run's table kept in memory.

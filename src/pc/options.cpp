@@ -114,7 +114,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       return fail("unknown option '" + Echo(a) + "' (see --help)");
     }
   }
-  if (!o->verify.empty() && !o->submit.empty()) return fail("--verify and --submit do not go together");
+  if (!o->verify.empty() && !o->submit.empty())
+    return fail("--verify and --submit do not go together");
   if (!o->submit.empty() && o->server.empty()) return fail("--submit needs --server URL");
   if (!o->server.empty() && o->submit.empty()) return fail("--server goes with --submit FILE");
   return true;

@@ -33,8 +33,8 @@ struct DigestEntry {
 const DigestEntry* Digest(std::string* error);
 // A POST to a score server (submit.h), from basurix-net.so (net_entry.cpp):
 struct NetEntry {
-  void (*post)(const std::string& base, const std::string& path, const std::string& body, int* status,
-               std::string* reply, std::string* error);
+  void (*post)(const std::string& base, const std::string& path, const std::string& body,
+               int* status, std::string* reply, std::string* error);
 };
 const NetEntry* Net(std::string* error);
 

@@ -19,7 +19,8 @@ bool replay_on = false;
 std::string replay;  // the run's replay so far (replay.h)
 
 std::string Line(uint64_t retrace, bool up, unsigned code) {
-  return FormatScriptEvent({retrace, up ? ScriptEvent::Up : ScriptEvent::Down, static_cast<uint16_t>(code)});
+  return FormatScriptEvent(
+      {retrace, up ? ScriptEvent::Up : ScriptEvent::Down, static_cast<uint16_t>(code)});
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ std::string ReplayHeader(const ReplayStart& start) {
   }
   if (start.has_keys) {
     char line[64];
-    std::snprintf(line, sizeof line, "# keys %u %u %u %u\n", start.keys[0], start.keys[1], start.keys[2],
-                  start.keys[3]);
+    std::snprintf(line, sizeof line, "# keys %u %u %u %u\n", start.keys[0], start.keys[1],
+                  start.keys[2], start.keys[3]);
     h += line;
   }
   return h;
@@ -59,7 +59,8 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
     w >> word;
     if (StartsWith(line, "# basurix ")) {
       std::string data_word;
-      if (!(w >> start->version >> data_word >> start->data) || data_word != "data") return fail("version");
+      if (!(w >> start->version >> data_word >> start->data) || data_word != "data")
+        return fail("version");
     } else if (StartsWith(line, "# table ")) {
       std::string hex;
       w >> hex;

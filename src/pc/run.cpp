@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "pc/games.h"
 #include "pc/output.h"
 #include "pc/parts.h"
 #include "pc/replay.h"

@@ -39,7 +39,9 @@ std::string Reason(const Reply& r) {
 
 bool Accepted(const Reply& r) { return r.status == 200 || r.status == 201; }
 // Sending again will not change the server's mind.
-bool Refused(const Reply& r) { return r.status >= 400 && r.status < 500 && r.status != 408 && r.status != 429; }
+bool Refused(const Reply& r) {
+  return r.status >= 400 && r.status < 500 && r.status != 408 && r.status != 429;
+}
 
 // ---- The queue and its thread ----------------------------------------------
 std::string server_url, version, data;
@@ -54,7 +56,8 @@ std::vector<std::string> QueueFiles() {
   if (DIR* d = opendir(QueueDir().c_str())) {
     while (dirent* e = readdir(d)) {
       const std::string n = e->d_name;
-      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".json") == 0) files.push_back(QueueDir() + "/" + n);
+      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".json") == 0)
+        files.push_back(QueueDir() + "/" + n);
     }
     closedir(d);
   }
@@ -74,7 +77,8 @@ void SendQueue() {
       std::remove(file.c_str());
       Say("the score server refused a score: " + Reason(r));
     } else {
-      Say("cannot send a score to " + server_url + ": " + Reason(r) + "; it waits in " + QueueDir());
+      Say("cannot send a score to " + server_url + ": " + Reason(r) + "; it waits in " +
+          QueueDir());
       return;
     }
   }
@@ -119,8 +123,11 @@ void OnFinished(const FinishedGame& g) {
 }  // namespace
 
 std::string SubmissionBody(const Submission& s) {
-  return nlohmann::json{{"name", s.name}, {"score", s.score}, {"version", s.version},
-                        {"data", s.data}, {"replay", s.replay}}
+  return nlohmann::json{{"name", s.name},
+                        {"score", s.score},
+                        {"version", s.version},
+                        {"data", s.data},
+                        {"replay", s.replay}}
       .dump();
 }
 
@@ -180,11 +187,13 @@ int Submit(const Options& o, int (*game)()) {
   s.version = GameVersion();
   s.data = line.substr(line.rfind(' ') + 1);
   const Reply r = Post(o.server, SubmissionBody(s));
-  const std::string what = "game " + std::to_string(g.game) + " (" + (g.name.empty() ? "no name" : g.name) +
-                           ", " + std::to_string(g.score) + ")";
+  const std::string what = "game " + std::to_string(g.game) + " (" +
+                           (g.name.empty() ? "no name" : g.name) + ", " + std::to_string(g.score) +
+                           ")";
   if (!Accepted(r)) {
-    Say((r.status ? "the score server refused " + what : "cannot send " + what + " to " + o.server) + ": " +
-        Reason(r));
+    Say((r.status ? "the score server refused " + what
+                  : "cannot send " + what + " to " + o.server) +
+        ": " + Reason(r));
     return 1;
   }
   std::printf("%s\n", r.body.c_str());

@@ -21,9 +21,9 @@ struct Submission {
 std::string SubmissionBody(const Submission& s);
 
 struct Reply {
-  int status = 0;      // the HTTP status; 0 when no answer came
-  std::string body;    // the server's answer
-  std::string error;   // why no answer came
+  int status = 0;     // the HTTP status; 0 when no answer came
+  std::string body;   // the server's answer
+  std::string error;  // why no answer came
 };
 // POSTs a submission body to SERVER/api/v1/scores (SERVER: http[s]://HOST[:PORT][/PREFIX]).
 Reply Post(const std::string& server, const std::string& body);

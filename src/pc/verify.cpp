@@ -71,8 +71,9 @@ struct Played {
 bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   if (!o.input.empty() || !o.trace.empty() || !o.record.empty() || !o.save_replay.empty() ||
       !o.scores.empty() || !o.shots.empty()) {
-    *error = "a replay is played with nothing else: no --input, --trace, --record, --save-replay, "
-             "--scores or --screenshot";
+    *error =
+        "a replay is played with nothing else: no --input, --trace, --record, --save-replay, "
+        "--scores or --screenshot";
     return false;
   }
   const std::string& path = o.verify.empty() ? o.submit : o.verify;

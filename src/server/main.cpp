@@ -35,7 +35,8 @@ constexpr size_t kMaxBody = 4u << 20;
 const char kUsage[] =
     "usage: basurix-server [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...]\n"
     "                      [--game PATH] [--data DIR] [--web DIR] [--workers N] [--queue N]\n"
-    "                      [--rate N] [--proxy] [--verify-seconds N] [--verify-cpu N] [--verify-memory MIB]\n"
+    "                      [--rate N] [--proxy] [--verify-seconds N] [--verify-cpu N] "
+    "[--verify-memory MIB]\n"
     "\n"
     "  --listen HOST:PORT   where to serve (default 127.0.0.1:8080)\n"
     "  --db URL             the table: sqlite:PATH (default: scores.db in $XDG_DATA_HOME/basurix)\n"
@@ -93,7 +94,8 @@ bool ParseArgs(int argc, char** argv, Config* c, std::string* error) {
       continue;
     }
     if (i + 1 >= argc) {
-      *error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument '" + a + "'";
+      *error =
+          a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument '" + a + "'";
       return false;
     }
     const std::string v = argv[++i];
@@ -164,7 +166,8 @@ class RateLimit {
     const double now = Seconds();
     std::lock_guard<std::mutex> lock(mutex_);
     if (buckets_.size() > 100000) buckets_.clear();  // a flood of addresses: start afresh
-    Bucket& b = buckets_.try_emplace(address, Bucket{static_cast<double>(rate_), now}).first->second;
+    Bucket& b =
+        buckets_.try_emplace(address, Bucket{static_cast<double>(rate_), now}).first->second;
     b.tokens = std::min<double>(rate_, b.tokens + (now - b.at) * rate_ / 60.0);
     b.at = now;
     if (b.tokens >= 1) {
@@ -179,7 +182,8 @@ class RateLimit {
     double tokens, at;
   };
   static double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
   int rate_;
   std::mutex mutex_;
@@ -212,8 +216,8 @@ int main(int argc, char** argv) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     std::string dir = xdg && xdg[0] == '/' ? std::string(xdg) + "/basurix"
-                      : home && home[0]       ? std::string(home) + "/.local/share/basurix"
-                                              : "";
+                      : home && home[0]    ? std::string(home) + "/.local/share/basurix"
+                                           : "";
     if (dir.empty()) return Fail("no HOME for the default table: give --db");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -243,7 +247,9 @@ int main(int argc, char** argv) {
   RateLimit rate(c.rate);
 
   httplib::Server http;
-  http.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<size_t>(c.workers + c.queue + 8)); };
+  http.new_task_queue = [&] {
+    return new httplib::ThreadPool(static_cast<size_t>(c.workers + c.queue + 8));
+  };
   // The library's default also sets SO_REUSEPORT, which would let a second
   // server share a port in use instead of saying so.
   http.set_socket_options([](socket_t sock) {
@@ -255,8 +261,8 @@ int main(int argc, char** argv) {
   http.set_write_timeout(30);
   // One line a request; never a body.
   http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
-                 res.status);
+    std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(),
+                 req.path.c_str(), res.status);
   });
 
   http.Post("/api/v1/scores", [&](const httplib::Request& req, httplib::Response& res) {
@@ -273,17 +279,21 @@ int main(int argc, char** argv) {
     const json j = json::parse(req.body, nullptr, false);
     if (!j.is_object()) return Refuse(res, 400, "the body is no JSON object");
     for (const char* field : {"name", "version", "data", "replay"})
-      if (!j.contains(field) || !j[field].is_string()) return Refuse(res, 400, std::string("no ") + field + " string");
-    if (!j.contains("score") || !j["score"].is_number_integer() || j["score"].get<long long>() < 0 ||
-        j["score"].get<long long>() > INT32_MAX)
+      if (!j.contains(field) || !j[field].is_string())
+        return Refuse(res, 400, std::string("no ") + field + " string");
+    if (!j.contains("score") || !j["score"].is_number_integer() ||
+        j["score"].get<long long>() < 0 || j["score"].get<long long>() > INT32_MAX)
       return Refuse(res, 400, "no score from 0 to 2147483647");
     const std::string name = j["name"], replay = j["replay"];
     const long long score = j["score"];
     if (!GameName(name)) return Refuse(res, 400, "a name is up to 8 digits and capital letters");
-    if (j["version"] != version) return Refuse(res, 422, std::string("other version: this server plays basurix ") + version);
-    if (j["data"] != data) return Refuse(res, 422, std::string("other data: this server's data is ") + data);
+    if (j["version"] != version)
+      return Refuse(res, 422, std::string("other version: this server plays basurix ") + version);
+    if (j["data"] != data)
+      return Refuse(res, 422, std::string("other data: this server's data is ") + data);
     try {
-      server::NewEntry e{name, static_cast<int32_t>(score), server::Sha256(replay), replay, version, data};
+      server::NewEntry e{name, static_cast<int32_t>(score), server::Sha256(replay), replay, version,
+                         data};
       // A replay stored already was verified already: the answer is the same.
       server::Entry stored;
       server::Verdict v;
@@ -297,14 +307,16 @@ int main(int argc, char** argv) {
       if (!v.finished) return Refuse(res, 422, v.other_game ? v.why : "did not finish: " + v.why);
       if (v.cheat) return Refuse(res, 422, "played in the cheat mode");
       if (v.score != score)
-        return Refuse(res, 422, "other score: the replay's last game scores " + std::to_string(v.score));
+        return Refuse(res, 422,
+                      "other score: the replay's last game scores " + std::to_string(v.score));
       if (v.name != name)
         return Refuse(res, 422, "other name: the replay's last game was named '" + v.name + "'");
       bool added = false;
       const server::Entry s = store->Add(e, &added);
       Reply(res, added ? 201 : 200, json{{"id", s.id}, {"rank", store->Rank(s)}});
     } catch (const server::Unavailable& e) {
-      std::fprintf(stderr, "basurix-server: database: %s\n", *e.what() ? e.what() : "the connection was lost");
+      std::fprintf(stderr, "basurix-server: database: %s\n",
+                   *e.what() ? e.what() : "the connection was lost");
       Refuse(res, 503, "the table cannot be reached", 5);
     }
   });
@@ -323,17 +335,19 @@ int main(int argc, char** argv) {
     }
   });
 
-  http.Get(R"(/api/v1/scores/(\d{1,18})/replay)", [&](const httplib::Request& req, httplib::Response& res) {
-    try {
-      std::string replay;
-      if (!store->Replay(std::stoll(req.matches[1]), &replay)) return Refuse(res, 404, "no such score");
-      // A stored replay never changes.
-      res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-      res.set_content(replay, "text/plain; charset=utf-8");
-    } catch (const server::Unavailable&) {
-      Refuse(res, 503, "the table cannot be reached", 5);
-    }
-  });
+  http.Get(R"(/api/v1/scores/(\d{1,18})/replay)",
+           [&](const httplib::Request& req, httplib::Response& res) {
+             try {
+               std::string replay;
+               if (!store->Replay(std::stoll(req.matches[1]), &replay))
+                 return Refuse(res, 404, "no such score");
+               // A stored replay never changes.
+               res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+               res.set_content(replay, "text/plain; charset=utf-8");
+             } catch (const server::Unavailable&) {
+               Refuse(res, 503, "the table cannot be reached", 5);
+             }
+           });
 
   http.Get("/", [&](const httplib::Request&, httplib::Response& res) {
     try {
@@ -350,8 +364,10 @@ int main(int argc, char** argv) {
   } else if (!http.bind_to_port(c.host, c.port)) {
     return Fail("cannot listen on " + c.host + ":" + std::to_string(c.port));
   }
-  std::fprintf(stderr, "basurix-server: basurix %s data %.12s, %s table, %d verifiers; on http://%s:%d/\n", version,
-               data, c.db.rfind("sqlite:", 0) == 0 ? "SQLite" : "PostgreSQL", c.workers, c.host.c_str(), c.port);
+  std::fprintf(stderr,
+               "basurix-server: basurix %s data %.12s, %s table, %d verifiers; on http://%s:%d/\n",
+               version, data, c.db.rfind("sqlite:", 0) == 0 ? "SQLite" : "PostgreSQL", c.workers,
+               c.host.c_str(), c.port);
   static httplib::Server* running = &http;
   signal(SIGTERM, [](int) { running->stop(); });
   signal(SIGINT, [](int) { running->stop(); });

@@ -9,12 +9,23 @@ std::string Escape(const std::string& s) {
   std::string e;
   for (char c : s) {
     switch (c) {
-      case '<': e += "&lt;"; break;
-      case '>': e += "&gt;"; break;
-      case '&': e += "&amp;"; break;
-      case '"': e += "&quot;"; break;
-      case '\'': e += "&#39;"; break;
-      default: e += c;
+      case '<':
+        e += "&lt;";
+        break;
+      case '>':
+        e += "&gt;";
+        break;
+      case '&':
+        e += "&amp;";
+        break;
+      case '"':
+        e += "&quot;";
+        break;
+      case '\'':
+        e += "&#39;";
+        break;
+      default:
+        e += c;
     }
   }
   return e;
@@ -67,8 +78,8 @@ std::string TablePage(const std::vector<Entry>& best) {
       std::snprintf(score, sizeof score, "%08ld", static_cast<long>(e.score));
       page += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>" +
               (e.name.empty() ? "&nbsp;" : Escape(e.name)) + "</td><td class=\"s\">" + score +
-              "</td><td class=\"w\"><a href=\"" + Escape(WatchLink(e.id)) + "\" title=\"" + Escape(e.date) +
-              "\">VER</a></td></tr>\n";
+              "</td><td class=\"w\"><a href=\"" + Escape(WatchLink(e.id)) + "\" title=\"" +
+              Escape(e.date) + "\">VER</a></td></tr>\n";
     }
     page += "</table>\n";
   }

@@ -31,7 +31,8 @@ const char* const kMigrations[] = {
 const char kFind[] = "SELECT id, name, score, date FROM scores WHERE replay_sha = $1";
 const char kAdd[] =
     "INSERT INTO scores (name, score, date, replay_sha, replay, version, data)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (replay_sha) DO NOTHING RETURNING id, name, score, date";
+    " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (replay_sha) DO NOTHING RETURNING id, name, "
+    "score, date";
 const char kRank[] = "SELECT COUNT(*) FROM scores WHERE score > $1 OR (score = $1 AND id < $2)";
 const char kTop[] = "SELECT id, name, score, date FROM scores ORDER BY score DESC, id LIMIT $1";
 const char kReplay[] = "SELECT replay FROM scores WHERE id = $1";
@@ -46,7 +47,8 @@ std::string Now() {
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -56,7 +58,8 @@ class Sqlite : public Store {
   ~Sqlite() override { sqlite3_close(db_); }
 
   bool Open(const std::string& path, std::string* error) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
       *error = path + ": " + sqlite3_errmsg(db_);
       return false;
@@ -146,10 +149,13 @@ class Sqlite : public Store {
     sqlite3_stmt* s = nullptr;
     // The $n of the shared statements are SQLite's ?n.
     Statement(Sqlite* d, const char* sql) : db(d) {
-      if (sqlite3_prepare_v2(db->db_, Replace(sql, "$", "?").c_str(), -1, &s, nullptr) != SQLITE_OK) db->Fail();
+      if (sqlite3_prepare_v2(db->db_, Replace(sql, "$", "?").c_str(), -1, &s, nullptr) != SQLITE_OK)
+        db->Fail();
     }
     ~Statement() { sqlite3_finalize(s); }
-    void Bind(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void Bind(int i, const std::string& v) {
+      sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void Bind(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
     bool Step() {
       const int r = sqlite3_step(s);
@@ -184,7 +190,15 @@ class Sqlite : public Store {
 // ---- PostgreSQL: a pool of connections, each with the statements prepared ---
 class Postgres : public Store {
  public:
-  explicit Postgres(std::string url) : url_(std::move(url)) {}
+  // A server that stops answering (a cut network) must not hold a request for
+  // ever: the connection gives up after a while unless the URL says otherwise.
+  explicit Postgres(std::string url) : url_(std::move(url)) {
+    for (const char* option : {"connect_timeout=5", "tcp_user_timeout=15000"}) {
+      const std::string name = std::string(option).substr(0, std::string(option).find('='));
+      if (url_.find(name + "=") == std::string::npos)
+        url_ += (url_.find('?') == std::string::npos ? "?" : "&") + std::string(option);
+    }
+  }
 
   bool Open(std::string* error) {
     try {
@@ -195,7 +209,8 @@ class Postgres : public Store {
       w.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
       const int have = w.exec1("SELECT COALESCE(MAX(version), 0) FROM schema_version")[0].as<int>();
       const int want = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
-      for (int i = have; i < want; ++i) w.exec(Replace(kMigrations[i], " ID,", " BIGSERIAL PRIMARY KEY,"));
+      for (int i = have; i < want; ++i)
+        w.exec(Replace(kMigrations[i], " ID,", " BIGSERIAL PRIMARY KEY,"));
       if (have < want) w.exec_params("INSERT INTO schema_version (version) VALUES ($1)", want);
       w.commit();
       Release(std::move(c));
@@ -217,7 +232,8 @@ class Postgres : public Store {
 
   Entry Add(const NewEntry& n, bool* added) override {
     return Run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_prepared("add", n.name, n.score, Now(), n.replay_sha, n.replay, n.version, n.data);
+      pqxx::result r =
+          w.exec_prepared("add", n.name, n.score, Now(), n.replay_sha, n.replay, n.version, n.data);
       *added = !r.empty();
       if (r.empty()) r = w.exec_prepared("find", n.replay_sha);
       if (r.empty()) throw Unavailable("the stored replay went missing");
@@ -227,7 +243,9 @@ class Postgres : public Store {
   }
 
   int64_t Rank(const Entry& e) override {
-    return Run([&](pqxx::work& w) { return w.exec_prepared1("rank", e.score, e.id)[0].as<int64_t>() + 1; });
+    return Run([&](pqxx::work& w) {
+      return w.exec_prepared1("rank", e.score, e.id)[0].as<int64_t>() + 1;
+    });
   }
 
   std::vector<Entry> Top(int limit) override {

@@ -62,15 +62,18 @@ Child Run(const std::vector<std::string>& args, const std::string& input, const 
     close(err[0]);
     return c;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wall_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(limits.wall_seconds);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   size_t written = 0;
   if (input.empty()) close(in[1]);
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
+  pollfd fds[3] = {
+      {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
   std::string* into[2] = {&c.out, &c.err};
   char buf[8192];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       c.timed_out = true;
       kill(-pid, SIGKILL);
@@ -141,21 +144,26 @@ void Verifier::Play(const std::string& replay, Verdict* v) {
     return;
   }
   if (c.status == 128 + SIGXCPU || c.status == 128 + SIGKILL) {
-    v->why = "the replay takes more than " + std::to_string(limits_.cpu_seconds) + " s of CPU to verify";
+    v->why =
+        "the replay takes more than " + std::to_string(limits_.cpu_seconds) + " s of CPU to verify";
     return;
   }
   if (c.status != 0) {
     // The game's one line: "basurix: /dev/stdin ...".
     std::string why = LastLine(c.err);
     if (why.rfind("basurix: ", 0) == 0) why.erase(0, 9);
-    for (size_t at; (at = why.find("/dev/stdin")) != std::string::npos;) why.replace(at, 10, "the replay");
-    if (why.rfind("the replay:", 0) == 0) why = "the replay is no record of keys: " + why.substr(11);
+    for (size_t at; (at = why.find("/dev/stdin")) != std::string::npos;)
+      why.replace(at, 10, "the replay");
+    if (why.rfind("the replay:", 0) == 0)
+      why = "the replay is no record of keys: " + why.substr(11);
     if (why.rfind("the replay is a replay of ", 0) == 0) {
       v->why = "other version or data: " + why;
       v->other_game = true;
       return;
     }
-    v->why = why.empty() ? "the game could not play the replay (status " + std::to_string(c.status) + ")" : why;
+    v->why = why.empty()
+                 ? "the game could not play the replay (status " + std::to_string(c.status) + ")"
+                 : why;
     return;
   }
   const auto j = nlohmann::json::parse(LastLine(c.out), nullptr, false);

@@ -24,7 +24,7 @@ struct Verdict {
   long long score = 0;
   bool cheat = false;
   bool other_game = false;  // the replay names another game or data than this server's
-  std::string why;  // when not finished: the game's reason, or the bound it hit
+  std::string why;          // when not finished: the game's reason, or the bound it hit
 };
 
 class Verifier {

@@ -1,5 +1,7 @@
 // The replay's header, the new row of a saved table, and the keys a poll
 // hands over: what makes a replay play its run again exactly.
+#include "pc/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/replay.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ std::string Tabla(const std::vector<std::pair<std::string, int32_t>>& filas) {
   for (const auto& f : filas) {
     std::string fila(14, '\0');
     fila.replace(0, f.first.size(), f.first);
-    for (int k = 0; k < 4; ++k) fila[10 + k] = static_cast<char>((static_cast<uint32_t>(f.second) >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+      fila[10 + k] = static_cast<char>((static_cast<uint32_t>(f.second) >> (8 * k)) & 0xFF);
     t += fila;
   }
   return t;
@@ -35,7 +37,8 @@ TEST(Replay, HeaderReadsBackWhatItWrites) {
   std::copy(keys, keys + 4, s.keys);
   pc::ReplayStart back;
   std::string error;
-  ASSERT_TRUE(pc::ReadReplayStart(pc::ReplayHeader(s) + "440 down 2\n# later\n", &back, &error)) << error;
+  ASSERT_TRUE(pc::ReadReplayStart(pc::ReplayHeader(s) + "440 down 2\n# later\n", &back, &error))
+      << error;
   EXPECT_EQ(back.version, s.version);
   EXPECT_EQ(back.data, s.data);
   EXPECT_TRUE(back.has_table);
@@ -67,20 +70,25 @@ TEST(Replay, MalformedHeaderLinesAreRefused) {
 }
 
 TEST(Replay, TheNewRowIsTheOneTheScoreEntered) {
-  const std::string antes = Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}, {"EVA", 50}});
+  const std::string antes =
+      Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}, {"EVA", 50}});
   struct Caso {
     std::string antes, despues, nombre;
     int32_t score;
   } casos[] = {
-      {antes, Tabla({{"NUEVO", 1000}, {"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}}), "NUEVO", 1000},
-      {antes, Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"X", 500}, {"DAN", 100}}), "X", 500},
+      {antes, Tabla({{"NUEVO", 1000}, {"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}}),
+       "NUEVO", 1000},
+      {antes, Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"X", 500}, {"DAN", 100}}), "X",
+       500},
       {antes, Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}, {"", 60}}), "", 60},
       // Equal to the rows it pushed down: any of them is the new one.
-      {antes, Tabla({{"ANA", 900}, {"BEA", 500}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}}), "BEA", 500},
+      {antes, Tabla({{"ANA", 900}, {"BEA", 500}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}}), "BEA",
+       500},
       {Tabla({{"Z", 7}, {"Z", 7}, {"Z", 7}, {"Z", 7}, {"Z", 7}}),
        Tabla({{"Z", 7}, {"Z", 7}, {"Z", 7}, {"Z", 7}, {"Z", 7}}), "Z", 7},
       // No file before: the name entry's default rows.
-      {"", Tabla({{"PRIMERO", 40}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}}),
+      {"",
+       Tabla({{"PRIMERO", 40}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}, {"ZUX SOFT", 0}}),
        "PRIMERO", 40},
   };
   for (const Caso& c : casos) {

@@ -1,6 +1,8 @@
 // Scores sent to a score server: by hand with --submit, and in the
 // background after each name entry, through a queue that outlives a server
 // that cannot be reached.
+#include "pc/submit.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "e2e/juego.h"
-#include "pc/submit.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
 #include "support/servidor.h"
@@ -31,7 +32,8 @@ class Envio : public juego::Juego {
   servidor::Servidor server;
   std::string Arrancar() {
     const std::string log = data + "/server.log";
-    EXPECT_TRUE(server.Arrancar({"--db", "sqlite:" + data + "/world.db", "--data", BASURIX_DATA_DIR}, log))
+    EXPECT_TRUE(
+        server.Arrancar({"--db", "sqlite:" + data + "/world.db", "--data", BASURIX_DATA_DIR}, log))
         << Leer(log);
     return server.url;
   }
@@ -41,12 +43,14 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
   const std::string url = Arrancar();
   // A whole session of two games, which goes on to the attract pages.
   const std::string sesion = data + "/sesion.replay";
-  const proceso::Salida s = proceso::Ejecutar(
-      {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
-       BASURIX_SOURCE_DIR "/tests/golden/09_two_games.keys", "--scores", data + "/t.sco", "--save-replay", sesion});
+  const proceso::Salida s =
+      proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+                         BASURIX_SOURCE_DIR "/tests/golden/09_two_games.keys", "--scores",
+                         data + "/t.sco", "--save-replay", sesion});
   ASSERT_EQ(s.estado, 0) << s.err;
   auto enviar = [&](const std::string& file, const std::string& to) {
-    return proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--submit", file, "--server", to});
+    return proceso::Ejecutar(
+        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--submit", file, "--server", to});
   };
   proceso::Salida e = enviar(sesion, url);
   EXPECT_EQ(e.estado, 0) << e.err;
@@ -60,8 +64,8 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
   // A game of the cheat mode is refused, and the reason said.
   const std::string trampa = data + "/trampa.replay";
   ASSERT_EQ(proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
-                               BASURIX_SOURCE_DIR "/tests/golden/04_cheat_levels.keys", "--scores", data + "/c.sco",
-                               "--save-replay", trampa})
+                               BASURIX_SOURCE_DIR "/tests/golden/04_cheat_levels.keys", "--scores",
+                               data + "/c.sco", "--save-replay", trampa})
                 .estado,
             0);
   e = enviar(trampa, url);
@@ -89,7 +93,9 @@ TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   Correr(repeticion::Guion("COLA", 5));
   pc::StopSubmitting();
   const std::string dicho = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(dicho.find("basurix: cannot send a score to http://127.0.0.1:18089: "), std::string::npos) << dicho;
+  EXPECT_NE(dicho.find("basurix: cannot send a score to http://127.0.0.1:18089: "),
+            std::string::npos)
+      << dicho;
   EXPECT_NE(dicho.find("; it waits in " + pc::QueueDir() + "\n"), std::string::npos) << dicho;
   std::vector<fs::path> cola;
   for (const auto& f : fs::directory_iterator(pc::QueueDir())) cola.push_back(f.path());

@@ -11,8 +11,8 @@
 #include "support/repeticion.h"
 
 namespace fs = std::filesystem;
-using repeticion::Leer;
 using repeticion::Escribir;
+using repeticion::Leer;
 
 namespace {
 
@@ -20,7 +20,8 @@ class Verify : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    dir = ::testing::TempDir() + "verify-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = ::testing::TempDir() + "verify-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -28,39 +29,47 @@ class Verify : public ::testing::Test {
 
   proceso::Salida Verificar(const std::string& replay, std::vector<std::string> mas = {}) {
     Escribir(dir + "/r", replay);
-    std::vector<std::string> args = {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/r"};
+    std::vector<std::string> args = {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify",
+                                     dir + "/r"};
     args.insert(args.end(), mas.begin(), mas.end());
     return proceso::Ejecutar(args);
   }
 
   // A session of a golden script, with its replay and the table it left.
-  std::string Sesion(const std::string& guion, const std::string& tabla_inicial, std::string* tabla) {
+  std::string Sesion(const std::string& guion, const std::string& tabla_inicial,
+                     std::string* tabla) {
     const std::string sco = dir + "/sesion.sco";
-    if (tabla_inicial.empty()) fs::remove(sco);
-    else Escribir(sco, tabla_inicial);
+    if (tabla_inicial.empty())
+      fs::remove(sco);
+    else
+      Escribir(sco, tabla_inicial);
     const proceso::Salida s = proceso::Ejecutar(
-        {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", guion, "--scores", sco,
-         "--save-replay", dir + "/sesion.replay", "--frames", "200000"});
+        {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", guion, "--scores",
+         sco, "--save-replay", dir + "/sesion.replay", "--frames", "200000"});
     EXPECT_EQ(s.estado, 0) << s.err;
     *tabla = Leer(sco);
     return Leer(dir + "/sesion.replay");
   }
 };
 
-std::string Golden(const char* nombre) { return BASURIX_SOURCE_DIR "/tests/golden/" + std::string(nombre); }
+std::string Golden(const char* nombre) {
+  return BASURIX_SOURCE_DIR "/tests/golden/" + std::string(nombre);
+}
 
 // Names typed, keys redefined, a pause and two games in one run: their
 // replays, played as input scripts from the same table, leave the same
 // table behind, byte for byte.
 TEST_F(Verify, TheReplayOfASessionPlaysItAgain) {
-  for (const char* guion : {"09_two_games.keys", "05_redefine.keys", "07_pause_mute.keys", "12_natural_play.keys"}) {
+  for (const char* guion :
+       {"09_two_games.keys", "05_redefine.keys", "07_pause_mute.keys", "12_natural_play.keys"}) {
     std::string tabla;
     const std::string replay = Sesion(Golden(guion), "", &tabla);
     ASSERT_FALSE(tabla.empty()) << guion;
     Escribir(dir + "/replay.keys", replay);
     fs::remove(dir + "/otra.sco");
-    const proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
-                                                 "--input", dir + "/replay.keys", "--scores", dir + "/otra.sco"});
+    const proceso::Salida s =
+        proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+                           dir + "/replay.keys", "--scores", dir + "/otra.sco"});
     ASSERT_EQ(s.estado, 0) << s.err;
     EXPECT_EQ(Leer(dir + "/otra.sco"), tabla) << guion;
   }
@@ -102,8 +111,8 @@ TEST_F(Verify, RefusesWhatDoesNotPlayToTheEndOfAGame) {
       {replay, "\"name\":\"ABC\"", ""},
       {cuerpo, "", "no game in " + dir + "/r plays to the end of its name entry"},
       {replay.substr(0, replay.rfind("quit")) + "quit\n", "\"name\":\"ABC\"", ""},
-      {replay.substr(0, replay.rfind('\n', replay.size() - 2) + 1) + "70000 down 2\n", "\"name\":\"ABC\"",
-       dir + "/r goes on after the end of game 1"},
+      {replay.substr(0, replay.rfind('\n', replay.size() - 2) + 1) + "70000 down 2\n",
+       "\"name\":\"ABC\"", dir + "/r goes on after the end of game 1"},
       {"# basurix 0.9 data 00ff\n" + replay.substr(replay.find('\n') + 1), "",
        dir + "/r is a replay of basurix 0.9 data 00ff, not of basurix "},
       {"# table 123\n" + replay, "", dir + "/r: line 1: bad table line"},
@@ -113,10 +122,14 @@ TEST_F(Verify, RefusesWhatDoesNotPlayToTheEndOfAGame) {
   for (const Caso& c : casos) {
     const proceso::Salida s = Verificar(c.replay);
     EXPECT_EQ(s.estado, c.error.empty() ? 0 : 2) << c.error << s.err;
-    if (c.salida.empty()) EXPECT_EQ(s.out, "") << c.error;
-    else EXPECT_NE(s.out.find(c.salida), std::string::npos) << s.out;
-    if (c.error.empty()) EXPECT_EQ(s.err, "");
-    else EXPECT_EQ(s.err.rfind("basurix: " + c.error, 0), 0u) << s.err;
+    if (c.salida.empty())
+      EXPECT_EQ(s.out, "") << c.error;
+    else
+      EXPECT_NE(s.out.find(c.salida), std::string::npos) << s.out;
+    if (c.error.empty())
+      EXPECT_EQ(s.err, "");
+    else
+      EXPECT_EQ(s.err.rfind("basurix: " + c.error, 0), 0u) << s.err;
   }
 }
 
@@ -161,15 +174,16 @@ TEST_F(Verify, WritesNothingButItsReport) {
   Escribir(dir + "/r", replay);
   const std::string home = dir + "/home";
   fs::create_directories(home);
-  const proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r"},
-                                              {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}});
+  const proceso::Salida s =
+      proceso::Ejecutar({BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r"},
+                        {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}});
   EXPECT_EQ(s.estado, 0) << s.err;
   EXPECT_TRUE(fs::is_empty(home));
   EXPECT_FALSE(fs::exists(dir + "/data/zampi.sco"));
   // Options that would write are refused.
   for (const char* opcion : {"--record", "--trace", "--save-replay", "--scores"}) {
-    const proceso::Salida e =
-        proceso::Ejecutar({BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r", opcion, dir + "/x"});
+    const proceso::Salida e = proceso::Ejecutar(
+        {BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r", opcion, dir + "/x"});
     EXPECT_EQ(e.estado, 2) << opcion;
     EXPECT_FALSE(fs::exists(dir + "/x")) << opcion;
   }

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +30,8 @@ struct Partida {
   std::string replay, name, version, data;
   long long score = 0;
   json Cuerpo() const {
-    return {{"name", name}, {"score", score}, {"version", version}, {"data", data}, {"replay", replay}};
+    return {
+        {"name", name}, {"score", score}, {"version", version}, {"data", data}, {"replay", replay}};
   }
 };
 
@@ -39,12 +40,14 @@ std::string Version(const std::string& data) {
 }
 
 // A scripted game recorded against `data`, with the claim its verifier makes.
-Partida Jugar(const std::string& guion, const std::string& dir, const std::string& data = BASURIX_DATA_DIR) {
+Partida Jugar(const std::string& guion, const std::string& dir,
+              const std::string& data = BASURIX_DATA_DIR) {
   fs::create_directories(dir);
   Partida p;
   p.replay = repeticion::Grabar(guion, dir, data);
   Escribir(dir + "/r", p.replay);
-  const proceso::Salida v = proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--verify", dir + "/r"});
+  const proceso::Salida v =
+      proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--verify", dir + "/r"});
   EXPECT_EQ(v.estado, 0) << v.err;
   const json j = json::parse(v.out, nullptr, false);
   p.name = j.value("name", "");
@@ -77,7 +80,8 @@ const Juegos& LosJuegos() {
     // The cheat mode: K, M and P held on the menu, then a game cleared level
     // after level with the cheat key 4.
     g->trampa = Jugar(
-        "440 down 37\n440 down 50\n440 down 25\n442 up 37\n442 up 50\n442 up 25\n445 down 2\n446 up 2\n"
+        "440 down 37\n440 down 50\n440 down 25\n442 up 37\n442 up 50\n442 up 25\n445 down 2\n446 "
+        "up 2\n"
         "1000 down 5\n3000 up 5\n3100 down 1\n3200 up 1\n9000 down 20\n9000 up 20\n9000 down 28\n",
         dir + "/trampa");
     const std::string& r = g->largo.replay;
@@ -131,7 +135,8 @@ class Server : public ::testing::TestWithParam<std::string> {
     if (!pg || !*pg) {
       if (std::getenv("CI") && std::string(std::getenv("CI")) == "true")
         FAIL() << "BASURIX_TEST_PG names no PostgreSQL (.ci/run starts one)";
-      std::fprintf(stderr, "SKIPPED %s: no PostgreSQL (set BASURIX_TEST_PG, as .ci/run does)\n", info->name());
+      std::fprintf(stderr, "SKIPPED %s: no PostgreSQL (set BASURIX_TEST_PG, as .ci/run does)\n",
+                   info->name());
       GTEST_SKIP() << "no PostgreSQL: BASURIX_TEST_PG is not set";
     }
     static std::atomic<int> n{0};
@@ -206,7 +211,8 @@ TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   EXPECT_EQ(pagina.status, 200);
   EXPECT_NE(pagina.text.find(">LARGO<"), std::string::npos);
   EXPECT_NE(pagina.text.find(">CORTO<"), std::string::npos);
-  EXPECT_NE(pagina.text.find("href=\"/play/?replay=/api/v1/scores/" + id + "/replay\""), std::string::npos);
+  EXPECT_NE(pagina.text.find("href=\"/play/?replay=/api/v1/scores/" + id + "/replay\""),
+            std::string::npos);
 }
 
 TEST_P(Server, RefusesWhatTheReplayDoesNotProveWithItsReason) {
@@ -222,16 +228,27 @@ TEST_P(Server, RefusesWhatTheReplayDoesNotProveWithItsReason) {
     int status;
     std::string error;
   } casos[] = {
-      {con("score", j.largo.score + 10), 422, "other score: the replay's last game scores " + std::to_string(j.largo.score)},
+      {con("score", j.largo.score + 10), 422,
+       "other score: the replay's last game scores " + std::to_string(j.largo.score)},
       {con("name", "OTRO"), 422, "other name: the replay's last game was named 'LARGO'"},
-      {con("replay", j.cortado), 422, "did not finish: no game in the replay plays to the end of its name entry"},
+      {con("replay", j.cortado), 422,
+       "did not finish: no game in the replay plays to the end of its name entry"},
       {j.otros_datos.Cuerpo().dump(), 422, "other data: this server's data is " + j.largo.data},
       {con("data", j.otros_datos.data), 422, "other data: "},
       {con("version", "0.0.1"), 422, "other version: this server plays basurix " + j.largo.version},
       // Claiming this server's data for a replay of other data.
-      {[&] { json c = j.otros_datos.Cuerpo(); c["data"] = j.largo.data; return c.dump(); }(), 422,
-       "other version or data: the replay is a replay of basurix " + j.largo.version + " data " + j.otros_datos.data},
-      {con("replay", "\x7f" "ELF garbage\n\x01\x02"), 422, "did not finish: the replay is no record of keys: 1: bad retrace number"},
+      {[&] {
+         json c = j.otros_datos.Cuerpo();
+         c["data"] = j.largo.data;
+         return c.dump();
+       }(),
+       422,
+       "other version or data: the replay is a replay of basurix " + j.largo.version + " data " +
+           j.otros_datos.data},
+      {con("replay",
+           "\x7f"
+           "ELF garbage\n\x01\x02"),
+       422, "did not finish: the replay is no record of keys: 1: bad retrace number"},
       {j.trampa.Cuerpo().dump(), 422, "played in the cheat mode"},
       {"{\"name\": \"LARGO\", \"score\": 1", 400, "the body is no JSON object"},
       {"[1, 2, 3]", 400, "the body is no JSON object"},
@@ -246,7 +263,8 @@ TEST_P(Server, RefusesWhatTheReplayDoesNotProveWithItsReason) {
     EXPECT_EQ(r.body.value("error", "").rfind(c.error, 0), 0u) << r.text;
   }
   // Over 4 MiB: refused before it is read.
-  const Respuesta grande = Pedir(url, "POST", "/api/v1/scores", con("replay", std::string(4u << 20, '1')));
+  const Respuesta grande =
+      Pedir(url, "POST", "/api/v1/scores", con("replay", std::string(4u << 20, '1')));
   EXPECT_EQ(grande.status, 413);
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores").body["scores"].size(), 0u);
   // None of it reached the log: no replay, no body.
@@ -269,7 +287,9 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   // is anyone's to write and counts for nothing.
   const std::string tras_proxy = Start({"--rate", "1", "--proxy"});
   auto desde = [&](const std::string& u, const char* quien) {
-    return Pedir(u, "POST", "/api/v1/scores", "x", {{"X-Forwarded-For", std::string("10.0.0.9, ") + quien}}).status;
+    return Pedir(u, "POST", "/api/v1/scores", "x",
+                 {{"X-Forwarded-For", std::string("10.0.0.9, ") + quien}})
+        .status;
   };
   EXPECT_EQ(desde(tras_proxy, "192.0.2.1"), 400);
   EXPECT_EQ(desde(tras_proxy, "192.0.2.2"), 400);
@@ -279,10 +299,12 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   // One verifier, no queue, two seconds a replay, and a game that hangs on
   // the replays it is given to verify: the first keeps it busy until it is
   // stopped, the second finds no room.
-  Escribir(dir + "/lento", "#!/bin/sh\nfor a; do [ \"$a\" = --verify ] && exec sleep 60; done\nexec " BASURIX_BINARY
-                           " \"$@\"\n");
+  Escribir(dir + "/lento",
+           "#!/bin/sh\nfor a; do [ \"$a\" = --verify ] && exec sleep 60; done\nexec " BASURIX_BINARY
+           " \"$@\"\n");
   fs::permissions(dir + "/lento", fs::perms::owner_all);
-  url = Start({"--workers", "1", "--queue", "0", "--verify-seconds", "2", "--rate", "0", "--game", dir + "/lento"});
+  url = Start({"--workers", "1", "--queue", "0", "--verify-seconds", "2", "--rate", "0", "--game",
+               dir + "/lento"});
   json lento = j.largo.Cuerpo();
   lento["replay"] = j.corto.replay;
   Respuesta primero;
@@ -293,7 +315,8 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   EXPECT_EQ(segundo.status, 503) << segundo.text;
   EXPECT_EQ(segundo.retry_after, "5");
   EXPECT_EQ(primero.status, 422);
-  EXPECT_EQ(primero.body.value("error", ""), "did not finish: the replay takes more than 2 s to verify");
+  EXPECT_EQ(primero.body.value("error", ""),
+            "did not finish: the replay takes more than 2 s to verify");
 }
 
 // The table outlives the server, and several servers on one database

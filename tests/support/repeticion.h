@@ -38,7 +38,8 @@ inline int Tecla(char c) {
 // at the name entry `nombre` and ENTER (held: the script ends there). The
 // name keys are due at frame `tarde`; a name entry polling for them before
 // that takes them at once.
-inline std::string Guion(const std::string& nombre, int giros, const std::string& tarde = "200000") {
+inline std::string Guion(const std::string& nombre, int giros,
+                         const std::string& tarde = "200000") {
   static const int kVuelta[4] = {77, 80, 75, 72};
   std::string s = "440 down 2\n441 up 2\n";
   int frame = 1418;
@@ -62,9 +63,9 @@ inline std::string Grabar(const std::string& guion, const std::string& dir,
                           const std::string& data = BASURIX_DATA_DIR) {
   Escribir(dir + "/guion.keys", guion);
   std::remove((dir + "/tabla.sco").c_str());
-  const proceso::Salida s =
-      proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", data, "--input", dir + "/guion.keys", "--scores",
-                         dir + "/tabla.sco", "--save-replay", dir + "/replay", "--frames", "20000"});
+  const proceso::Salida s = proceso::Ejecutar(
+      {BASURIX_BINARY, "--headless", "--data", data, "--input", dir + "/guion.keys", "--scores",
+       dir + "/tabla.sco", "--save-replay", dir + "/replay", "--frames", "20000"});
   if (s.estado != 0) return "";
   const std::string replay = Leer(dir + "/replay");
   const size_t enter = replay.rfind(" down 28\n");

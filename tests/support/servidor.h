@@ -21,7 +21,8 @@ class Servidor {
   // `log` gets the server's stderr. False when it did not start.
   bool Arrancar(const std::vector<std::string>& opciones, const std::string& log) {
     for (int port = 18080; port <= 18089; ++port) {
-      std::vector<std::string> args = {BASURIX_SERVER, "--listen", "127.0.0.1:" + std::to_string(port)};
+      std::vector<std::string> args = {BASURIX_SERVER, "--listen",
+                                       "127.0.0.1:" + std::to_string(port)};
       args.insert(args.end(), opciones.begin(), opciones.end());
       pid_ = fork();
       if (pid_ == 0) {

@@ -56,7 +56,8 @@ bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
     }
     const std::string head = name + '\0' + std::to_string(st.st_size) + '\0';
     EVP_DigestUpdate(md.get(), head.data(), head.size());
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) EVP_DigestUpdate(md.get(), buf.data(), n);
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+      EVP_DigestUpdate(md.get(), buf.data(), n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {

@@ -55,11 +55,12 @@ const void* OpenModule(const char* name, const char* entry, std::string* path, s
 std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,
                                            std::string* error) {
   std::string path, why;
-  const auto* entry = static_cast<const BackendEntry*>(OpenModule(name, "basurix_backend", &path, &why));
+  const auto* entry =
+      static_cast<const BackendEntry*>(OpenModule(name, "basurix_backend", &path, &why));
   if (!entry || !entry->create) {
     *error = !path.empty() ? path + " is no backend module of this program"
-                           : "cannot load the window module basurix-" + std::string(name) + ".so (" + why +
-                                 "): run the game with --headless";
+                           : "cannot load the window module basurix-" + std::string(name) +
+                                 ".so (" + why + "): run the game with --headless";
     return nullptr;
   }
   return entry->create(options, error);
@@ -77,8 +78,9 @@ const Entry* Module(const Entry* linked, const char* name, const char* symbol, s
     std::string path, why;
     entry = static_cast<const Entry*>(OpenModule(name, symbol, &path, &why));
     if (!entry)
-      failed = !path.empty() ? path + " is no " + name + " module of this program"
-                             : "cannot load the module basurix-" + std::string(name) + ".so (" + why + ")";
+      failed = !path.empty()
+                   ? path + " is no " + name + " module of this program"
+                   : "cannot load the module basurix-" + std::string(name) + ".so (" + why + ")";
   }
   if (!entry) *error = failed;
   return entry;
@@ -86,7 +88,11 @@ const Entry* Module(const Entry* linked, const char* name, const char* symbol, s
 
 }  // namespace
 
-const DigestEntry* Digest(std::string* error) { return Module(&basurix_digest, "digest", "basurix_digest", error); }
-const NetEntry* Net(std::string* error) { return Module(&basurix_net, "net", "basurix_net", error); }
+const DigestEntry* Digest(std::string* error) {
+  return Module(&basurix_digest, "digest", "basurix_digest", error);
+}
+const NetEntry* Net(std::string* error) {
+  return Module(&basurix_net, "net", "basurix_net", error);
+}
 
 }  // namespace pc

@@ -30,5 +30,4 @@ void Post(const std::string& base, const std::string& path, const std::string& b
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default")))
-const pc::NetEntry basurix_net = {Post};
+extern "C" __attribute__((visibility("default"))) const pc::NetEntry basurix_net = {Post};

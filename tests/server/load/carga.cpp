@@ -48,7 +48,8 @@ int Make(int n, const std::string& dir) {
         const std::string work = dir + "/work" + std::to_string(i);
         fs::create_directories(work);
         // From one turn to thirty: games of different lengths.
-        const std::string replay = repeticion::Grabar(repeticion::Guion(Nombre(i), 1 + (i * 7) % 30), work);
+        const std::string replay =
+            repeticion::Grabar(repeticion::Guion(Nombre(i), 1 + (i * 7) % 30), work);
         fs::remove_all(work);
         if (replay.find(" down 28\n") == std::string::npos) {
           ++failed;
@@ -68,19 +69,23 @@ struct Envio {
 };
 
 std::vector<Envio> Leer(const std::string& dir) {
-  const proceso::Salida v = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
+  const proceso::Salida v =
+      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
   std::istringstream w(v.out);
   std::string basurix, version, data_word, data;
   w >> basurix >> version >> data_word >> data;
   std::vector<Envio> envios;
   for (const auto& f : fs::directory_iterator(dir)) {
     if (f.path().extension() != ".replay") continue;
-    const proceso::Salida r =
-        proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
+    const proceso::Salida r = proceso::Ejecutar(
+        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
     const json j = json::parse(r.out, nullptr, false);
     if (r.estado != 0 || !j.is_object()) continue;
     const std::string replay = repeticion::Leer(f.path().string());
-    envios.push_back({json{{"name", j["name"]}, {"score", j["score"]}, {"version", version}, {"data", data},
+    envios.push_back({json{{"name", j["name"]},
+                           {"score", j["score"]},
+                           {"version", version},
+                           {"data", data},
                            {"replay", replay}}
                           .dump(),
                       server::Sha256(replay), replay.size()});
@@ -88,8 +93,8 @@ std::vector<Envio> Leer(const std::string& dir) {
   return envios;
 }
 
-int Load(const std::string& dir, std::vector<std::string> servers, int clients, double seconds, bool retry,
-         const std::string& accepted_file) {
+int Load(const std::string& dir, std::vector<std::string> servers, int clients, double seconds,
+         bool retry, const std::string& accepted_file) {
   const std::vector<Envio> envios = Leer(dir);
   if (envios.empty()) {
     std::fprintf(stderr, "server_load: no replays in %s\n", dir.c_str());
@@ -149,13 +154,16 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::sort(latencias.begin(), latencias.end());
   auto pct = [&](double p) {
-    return latencias.empty() ? 0.0 : latencias[std::min(latencias.size() - 1, static_cast<size_t>(p * latencias.size()))];
+    return latencias.empty() ? 0.0
+                             : latencias[std::min(latencias.size() - 1,
+                                                  static_cast<size_t>(p * latencias.size()))];
   };
-  std::printf("%zu replays of %zu to %zu bytes, %d clients, %zu server(s), %.1f s\n", envios.size(), menor, mayor,
-              clients, servers.size(), elapsed);
-  std::printf("requests %lld: verified %lld (%.1f/s), 503 %lld (%.1f%%), no answer %lld, other %lld\n", enviados,
-              verificados, verificados / elapsed, rechazos503, enviados ? 100.0 * rechazos503 / enviados : 0.0,
-              sin_respuesta, otros);
+  std::printf("%zu replays of %zu to %zu bytes, %d clients, %zu server(s), %.1f s\n", envios.size(),
+              menor, mayor, clients, servers.size(), elapsed);
+  std::printf(
+      "requests %lld: verified %lld (%.1f/s), 503 %lld (%.1f%%), no answer %lld, other %lld\n",
+      enviados, verificados, verificados / elapsed, rechazos503,
+      enviados ? 100.0 * rechazos503 / enviados : 0.0, sin_respuesta, otros);
   std::printf("latency of the verified: p50 %.0f ms, p99 %.0f ms\n", pct(0.50), pct(0.99));
   if (!accepted_file.empty()) {
     std::string text;
@@ -181,11 +189,16 @@ int main(int argc, char** argv) {
       continue;
     }
     ++i;
-    if (a == "--make") make = std::atoi(v.c_str());
-    else if (a == "--dir") dir = v;
-    else if (a == "--clients") clients = std::max(1, std::atoi(v.c_str()));
-    else if (a == "--seconds") seconds = std::atof(v.c_str());
-    else if (a == "--accepted") accepted = v;
+    if (a == "--make")
+      make = std::atoi(v.c_str());
+    else if (a == "--dir")
+      dir = v;
+    else if (a == "--clients")
+      clients = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--seconds")
+      seconds = std::atof(v.c_str());
+    else if (a == "--accepted")
+      accepted = v;
     else if (a == "--servers") {
       std::istringstream in(v);
       for (std::string s; std::getline(in, s, ',');) servers.push_back(s);
