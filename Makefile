@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web setup-bench setup-fuzz build run test bench preview clean web web-serve fuzz
+.PHONY: all setup setup-test setup-web setup-bench setup-fuzz build run test bench preview clean web web-serve fuzz serve
 
 all: build
 
@@ -32,6 +32,12 @@ test: setup-test build
 	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ] && command -v em++ >/dev/null; then \
 	  $(MAKE) --no-print-directory web; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The world score server with its embedded table (SQLite in the XDG data
+# directory) on 127.0.0.1:8080 (SERVE_LISTEN=HOST:PORT for another place).
+SERVE_LISTEN ?= 127.0.0.1:8080
+serve: build
+	./$(BUILD)/basurix-server --listen $(SERVE_LISTEN) --data $(BUILD)/data
 
 # The benchmarks (bench/): one table, each figure beside its baseline.
 bench: setup-bench build

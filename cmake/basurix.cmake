@@ -22,10 +22,16 @@ foreach(dir ${BASURIX_GAME_DIRS})
 endforeach()
 list(REMOVE_ITEM BASURIX_GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
 
-# The emulated PC without a host backend (each backend is a folder of its own)
-# and without the PNG writer, which needs libpng (native builds only).
+# The emulated PC without a host backend (each backend is a folder of its own),
+# without the PNG writer, which needs libpng, and without the tools (the data
+# digest, replays verified and sent to a score server), which need libcrypto,
+# cpp-httplib and the host's processes: native builds only.
 file(GLOB BASURIX_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pc/*.cpp)
-list(REMOVE_ITEM BASURIX_PC_SOURCES ${CMAKE_SOURCE_DIR}/src/pc/png.cpp)
+set(BASURIX_PC_NATIVE_SOURCES)
+foreach(native png version games verify submit)
+  list(APPEND BASURIX_PC_NATIVE_SOURCES ${CMAKE_SOURCE_DIR}/src/pc/${native}.cpp)
+endforeach()
+list(REMOVE_ITEM BASURIX_PC_SOURCES ${BASURIX_PC_NATIVE_SOURCES})
 
 # The version: `git describe` of the checkout at build time, else the
 # project's own. Written into the build as basurix_version.h, touched only

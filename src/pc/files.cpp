@@ -26,6 +26,7 @@ namespace {
 std::string data_dir = ".";
 std::set<std::string> said;  // data files already complained about
 std::vector<std::pair<std::string, std::string>> player_files;  // name, path for this run
+SaveHook save_hook = nullptr;
 
 void SayOnce(const char* name, const std::string& line) {
   if (said.insert(name).second) std::fprintf(stderr, "basurix: %s\n", line.c_str());
@@ -174,7 +175,10 @@ bool MakeDirs(const std::string& dir) {
 
 }  // namespace
 
+void SetSaveHook(SaveHook hook) { save_hook = hook; }
+
 bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
+  if (save_hook && save_hook(path, bytes, n)) return true;
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
@@ -221,6 +225,7 @@ void ResetFiles() {
   data_dir = ".";
   said.clear();
   player_files.clear();
+  save_hook = nullptr;
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // wait or key poll hands them to its handler, one at a time, as the
 // keyboard's interrupt would.
 #include <csignal>
+#include <cstddef>
 #include <vector>
 
 #include "pc/parts.h"
@@ -36,10 +37,18 @@ void DeliverKeyByte(uint8_t byte) {
   handler(byte);
 }
 
-bool DeliverHostBytes() {
+bool DeliverHostBytes(bool one_key) {
   if (!handler || host_bytes.empty()) return false;
   std::vector<uint8_t> bytes;
-  bytes.swap(host_bytes);
+  if (one_key) {
+    // A key is its byte, after the 0xE0 prefix when it has one.
+    size_t n = 1;
+    while (n < host_bytes.size() && host_bytes[n - 1] == 0xE0) ++n;
+    bytes.assign(host_bytes.begin(), host_bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    host_bytes.erase(host_bytes.begin(), host_bytes.begin() + static_cast<std::ptrdiff_t>(n));
+  } else {
+    bytes.swap(host_bytes);
+  }
   for (uint8_t b : bytes) DeliverKeyByte(b);
   return true;
 }

@@ -10,17 +10,20 @@ namespace {
 Backend* backend = nullptr;
 uint64_t retraces = 0;
 uint64_t frame_limit = 0;
+bool polling = false;   // inside a key poll, between two retraces
+bool stopping = false;  // a Quit is on its way out
+uint64_t stop_retrace = 0;
 
 void PumpHost() {
   if (backend) backend->Pump();
-  if (QuitRequested()) throw Quit{};
+  if (QuitRequested()) Stop();
 }
 
 // What the host sent and the script events due by now. The feed runs only
 // while a handler is installed; until then the events wait.
 void DeliverDue() {
   if (!KeyFeedOn()) return;
-  DeliverHostBytes();
+  DeliverHostBytes(false);
   DeliverDueEvents(retraces);
 }
 
@@ -30,6 +33,15 @@ Backend* CurrentBackend() { return backend; }
 void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }
 uint64_t Retraces() { return retraces; }
+uint64_t ReplayRetrace() { return retraces + (polling ? 1 : 0); }
+bool Stopping() { return stopping; }
+uint64_t StopRetrace() { return stop_retrace; }
+
+void Stop() {
+  stopping = true;
+  stop_retrace = ReplayRetrace();
+  throw Quit{};
+}
 
 void WaitRetrace() {
   if (backend) {
@@ -41,26 +53,34 @@ void WaitRetrace() {
   }
   ++retraces;
   TakeScreenshots(retraces);
-  if (frame_limit && retraces >= frame_limit) throw Quit{};
+  if (frame_limit && retraces >= frame_limit) Stop();
   PumpHost();
   DeliverDue();
 }
 
 void PollKeys() {
+  struct Polling {
+    Polling() { polling = true; }
+    ~Polling() { polling = false; }
+  } during;
   PumpHost();
   if (backend) backend->Yield();
   if (!KeyFeedOn()) return;
-  const bool host = DeliverHostBytes();
+  // One key of the host's a poll: a replay gives a poll one line of its
+  // record, and so the game sees the same keys at the same polls.
+  const bool host = DeliverHostBytes(true);
   if (DeliverDueEvents(retraces) || host) return;
   // Nothing due: a script gives its next event at once, since no retrace
   // will come while the game polls.
-  if (!DeliverNextEvent() && !backend) throw Quit{};  // headless, script over: no key will come
+  if (!DeliverNextEvent() && !backend) Stop();  // headless, script over: no key will come
 }
 
 void Reset() {
   backend = nullptr;
   retraces = 0;
   frame_limit = 0;
+  polling = stopping = false;
+  stop_retrace = 0;
   ResetVga();
   ResetKeyboard();
   ResetScript();

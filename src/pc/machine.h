@@ -3,6 +3,7 @@
 // record and the trace, the data directory and the player's files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,17 @@ void SetTrace(FILE* f);
 void SetDataDir(std::string dir);
 // A player's file kept elsewhere for this run (--scores FILE).
 void SetPlayerFile(const std::string& name, std::string path);
+
+// The run is ending: a Quit was thrown (window closed, script or frame
+// budget over) and is on its way out; what is saved now is saved in haste.
+bool Stopping();
+// Where a replay of this run ends: the retrace its quit line gives.
+uint64_t StopRetrace();
+
+// Sees every SaveFile before anything is written; returning true it has
+// kept the bytes itself, and nothing is written.
+using SaveHook = bool (*)(const std::string& path, const void* bytes, size_t n);
+void SetSaveHook(SaveHook hook);
 
 // Back to power-on: text mode, no handler, no script, counters at zero.
 void Reset();

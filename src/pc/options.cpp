@@ -15,7 +15,9 @@ namespace {
 const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--scale N] [--fullscreen] [--mute]\n"
     "               [--headless] [--input FILE] [--frames N] [--screenshot N:FILE.png]...\n"
-    "               [--trace FILE] [--record FILE] [--help] [--version]\n"
+    "               [--trace FILE] [--record FILE] [--save-replay FILE] [--help] [--version]\n"
+    "       basurix --verify FILE\n"
+    "       basurix --submit FILE --server URL\n"
     "\n"
     "  --data DIR             where the game data is (default: the current directory\n"
     "                         when it holds the data, else " BASURIX_INSTALL_DATADIR
@@ -30,7 +32,12 @@ const char kUsage[] =
     "  --frames N             end after N retraces\n"
     "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
     "  --trace FILE           write the game's trace (JSON Lines)\n"
-    "  --record FILE          write the keys of this session as an input script\n";
+    "  --record FILE          write the keys of this session as an input script\n"
+    "  --save-replay FILE     write this session's replay, which plays it again exactly\n"
+    "  --verify FILE          play a replay headless; one JSON line per finished game\n"
+    "  --submit FILE          send the last finished game of a replay to a score server\n"
+    "  --server URL           the score server (http://HOST:PORT)\n"
+    "  --version              the version and the digest of the game data\n";
 
 bool ParseCount(const std::string& s, uint64_t* v) {
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
@@ -64,7 +71,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
     } else if (a == "--headless") {
       o->headless = true;
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
-               a == "--scores" || a == "--scale" || a == "--frames" || a == "--screenshot") {
+               a == "--scores" || a == "--scale" || a == "--frames" || a == "--screenshot" ||
+               a == "--save-replay" || a == "--verify" || a == "--submit" || a == "--server") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -79,6 +87,14 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->record = v;
       } else if (a == "--scores") {
         o->scores = v;
+      } else if (a == "--save-replay") {
+        o->save_replay = v;
+      } else if (a == "--verify") {
+        o->verify = v;
+      } else if (a == "--submit") {
+        o->submit = v;
+      } else if (a == "--server") {
+        o->server = v;
       } else if (a == "--scale") {
         if (!ParseCount(v, &n) || n < 1 || n > 16)
           return fail("--scale wants 1..16, not '" + Echo(v) + "'");
@@ -98,6 +114,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       return fail("unknown option '" + Echo(a) + "' (see --help)");
     }
   }
+  if (!o->verify.empty() && !o->submit.empty())
+    return fail("--verify and --submit do not go together");
+  if (!o->submit.empty() && o->server.empty()) return fail("--submit needs --server URL");
+  if (!o->server.empty() && o->submit.empty()) return fail("--server goes with --submit FILE");
   return true;
 }
 

@@ -13,8 +13,30 @@ namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless
 
+// machine.cpp: ends the run from the wait or poll under way (throws Quit).
+[[noreturn]] void Stop();
+// The retrace a replay gives a key delivered now: the current one at a
+// retrace wait, the next one in a key poll (whose keys a replay hands over one
+// at a time, at the polls that come before that retrace).
+uint64_t ReplayRetrace();
+
 // The directory of the running program, empty when the system does not say.
 std::string ProgramDir();
+
+// module/load.cpp: what the tools need of libraries a plain run does without,
+// each from a module loaded at its first use, or linked into the program
+// itself (the tests). nullptr, with `error` set, when it cannot be had.
+// The data's digest (version.h), from basurix-digest.so (digest_entry.cpp):
+struct DigestEntry {
+  bool (*data_digest)(const std::string& dir, std::string* hex, std::string* error);
+};
+const DigestEntry* Digest(std::string* error);
+// A POST to a score server (submit.h), from basurix-net.so (net_entry.cpp):
+struct NetEntry {
+  void (*post)(const std::string& base, const std::string& path, const std::string& body,
+               int* status, std::string* reply, std::string* error);
+};
+const NetEntry* Net(std::string* error);
 
 // module/load.cpp: the backend in the module basurix-NAME.so, loaded now;
 // nullptr with `error` set to one line when there is none or it cannot open.
@@ -29,7 +51,9 @@ inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size());
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed
 void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
-bool DeliverHostBytes();            // what the host sent; false when nothing was waiting
+// What the host sent (its first key only, when `one_key`); false when
+// nothing was waiting.
+bool DeliverHostBytes(bool one_key);
 bool QuitRequested();
 void ResetKeyboard();
 

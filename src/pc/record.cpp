@@ -2,9 +2,12 @@
 // received (--record, an input script that replays the session) and the
 // game's own trace (--trace).
 #include <cstdio>
+#include <string>
 
 #include "pc/machine.h"
 #include "pc/parts.h"
+#include "pc/replay.h"
+#include "pc/script.h"
 
 namespace pc {
 namespace {
@@ -12,11 +15,18 @@ namespace {
 FILE* record = nullptr;
 bool record_prefix = false;  // an 0xE0 was the last byte recorded
 FILE* trace = nullptr;
+bool replay_on = false;
+std::string replay;  // the run's replay so far (replay.h)
+
+std::string Line(uint64_t retrace, bool up, unsigned code) {
+  return FormatScriptEvent(
+      {retrace, up ? ScriptEvent::Up : ScriptEvent::Down, static_cast<uint16_t>(code)});
+}
 
 }  // namespace
 
 void RecordByte(uint8_t byte) {
-  if (!record) return;
+  if (!record && !replay_on) return;
   // Extended keys are recorded as 0xE0nn on the line of their second byte.
   if (byte == 0xE0) {
     record_prefix = true;
@@ -24,8 +34,21 @@ void RecordByte(uint8_t byte) {
   }
   unsigned code = (byte & 0x7F) | (record_prefix ? 0xE000 : 0);
   record_prefix = false;
-  std::fprintf(record, code >= 0xE000 ? "%llu %s 0x%04X\n" : "%llu %s %u\n",
-               static_cast<unsigned long long>(Retraces()), (byte & 0x80) ? "up" : "down", code);
+  const bool up = (byte & 0x80) != 0;
+  if (record) std::fputs(Line(Retraces(), up, code).c_str(), record);
+  if (replay_on) replay += Line(ReplayRetrace(), up, code);
+}
+
+void StartReplay(const ReplayStart& start) {
+  replay = ReplayHeader(start);
+  replay_on = true;
+}
+
+bool ReplayOn() { return replay_on; }
+
+std::string ReplayText(bool ending) {
+  if (!ending) return replay;
+  return replay + std::to_string(Stopping() ? StopRetrace() : ReplayRetrace() + 1) + " quit\n";
 }
 
 void SetRecord(FILE* f) {
@@ -37,6 +60,8 @@ void SetTrace(FILE* f) { trace = f; }
 FILE* Trace() { return trace; }
 
 void ResetRecord() {
+  replay_on = false;
+  replay.clear();
   record = nullptr;
   record_prefix = false;
   trace = nullptr;

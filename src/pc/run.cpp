@@ -14,14 +14,16 @@
 #include <memory>
 #include <string>
 
+#include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
 #include "pc/parts.h"
+#include "pc/replay.h"
+#include "pc/submit.h"
+#include "pc/tools.h"
+#include "pc/version.h"
 
-#ifndef BASURIX_VERSION
-#define BASURIX_VERSION "dev"
-#endif
 #ifndef BASURIX_INSTALL_DATADIR
 #define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
 #endif
@@ -29,8 +31,6 @@
 namespace pc {
 namespace {
 
-// The game's high-score table, which --scores puts elsewhere.
-constexpr char kScoreTable[] = "zampi.sco";
 // An input script is a list of keys: anything larger is not one.
 constexpr size_t kMaxScript = 64u << 20;
 
@@ -65,6 +65,8 @@ std::string FindDataDir() {
       if (HoldsData(dir + rel)) return dir + rel;
   return BASURIX_INSTALL_DATADIR;
 }
+
+}  // namespace
 
 // The whole script, or false with `error` set.
 bool ReadScript(const std::string& path, std::string* text, std::string* error) {
@@ -104,6 +106,8 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
   return true;
 }
 
+namespace {
+
 // A file a run will write must have a directory to go to, before anything runs.
 bool CanWriteInto(const std::string& path, const char* what, std::string* error) {
   const std::string dir = DirOf(path);
@@ -114,6 +118,8 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
 }
 
 GameHooks game_hooks;
+bool submit_scores = false;
+std::string score_server;
 
 // SIGTERM and SIGINT end the run as closing the window does: at the game's
 // next wait, with its files finished and closed.
@@ -133,6 +139,17 @@ std::string ProgramDir() {
 
 uint16_t BoundKey(int k) { return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0; }
 
+void SetBoundKey(int k, uint16_t code) {
+  if (k >= 0 && k < 4 && game_hooks.keys[k]) *game_hooks.keys[k] = code;
+}
+
+bool CheatOn() { return game_hooks.cheat && *game_hooks.cheat; }
+
+void SetSubmission(bool on, const std::string& server) {
+  submit_scores = on;
+  score_server = server;
+}
+
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   game_hooks = hooks;
   Options o;
@@ -142,11 +159,6 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     std::fputs(Usage(), stdout);
     return 0;
   }
-  if (o.version) {
-    std::printf("basurix %s\n", BASURIX_VERSION);
-    return 0;
-  }
-
   // Everything is checked before anything is written.
   std::vector<ScriptEvent> script;
   if (!o.input.empty()) {
@@ -160,9 +172,18 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   } else {
     SetDataDir(FindDataDir());
   }
+  if (o.version) {
+    std::string line;
+    if (!VersionLine(&line, &error)) return Fail(error);
+    std::printf("%s\n", line.c_str());
+    return 0;
+  }
+  if (!o.verify.empty()) return Verify(o, game);
+  if (!o.submit.empty()) return Submit(o, game);
   for (const auto& s : o.shots)
     if (!CanWriteInto(s.second, "screenshot", &error)) return Fail(error);
   if (!o.scores.empty() && !CanWriteInto(o.scores, "high scores", &error)) return Fail(error);
+  if (!o.save_replay.empty() && !CanWriteInto(o.save_replay, "replay", &error)) return Fail(error);
 
   FILE* trace = nullptr;
   FILE* record = nullptr;
@@ -205,6 +226,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
   SetTrace(trace);
   SetRecord(record);
+  if (!o.save_replay.empty() && !BeginReplay(&error)) return Fail(error);
+  if (submit_scores && !StartSubmitting(score_server, &error))
+    std::fprintf(stderr, "basurix: scores will not be sent: %s\n", error.c_str());
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
 
@@ -218,6 +242,14 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   }
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGINT, SIG_DFL);
+  StopSubmitting();
+  if (!o.save_replay.empty()) {
+    const std::string replay = ReplayText(true);
+    if (!SaveFile(o.save_replay, replay.data(), replay.size(), &error)) {
+      close_outputs(&error);
+      return Fail("cannot write replay " + error);
+    }
+  }
   NoSound();
   SetBackend(nullptr);
   backend.reset();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -10,6 +11,7 @@ namespace pc {
 // gamepad presses them; the settings remember them). Null: none.
 struct GameHooks {
   uint16_t* keys[4] = {nullptr, nullptr, nullptr, nullptr};
+  const int16_t* cheat = nullptr;  // the cheat mode is on (a replay's score then proves nothing)
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`
@@ -19,5 +21,10 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks = GameHooks
 // The bound direction key `k` (0 right, 1 left, 2 up, 3 down) as the game
 // holds it now; 0 when the game gave none.
 uint16_t BoundKey(int k);
+bool CheatOn();
+
+// After each name entry the run sends the score with its replay to `server`
+// (the settings' submit = on and server = URL); off by default.
+void SetSubmission(bool on, const std::string& server);
 
 }  // namespace pc

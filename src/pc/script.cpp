@@ -151,7 +151,7 @@ void SetScript(std::vector<ScriptEvent> events) {
 
 namespace {
 void Deliver(const ScriptEvent& e) {
-  if (e.kind == ScriptEvent::QuitEv) throw Quit{};
+  if (e.kind == ScriptEvent::QuitEv) Stop();
   const uint8_t release = e.kind == ScriptEvent::Up ? 0x80 : 0;
   if (e.code >= 0xE000) DeliverKeyByte(0xE0);
   DeliverKeyByte(static_cast<uint8_t>((e.code & 0x7F) | release));
@@ -169,6 +169,19 @@ bool DeliverNextEvent() {
   if (next_event >= script.size()) return false;
   Deliver(script[next_event++]);
   return true;
+}
+
+size_t ScriptEventsDelivered() { return next_event; }
+
+std::string FormatScriptEvent(const ScriptEvent& e) {
+  char line[64];
+  const unsigned long long r = e.retrace;
+  if (e.kind == ScriptEvent::QuitEv)
+    std::snprintf(line, sizeof line, "%llu quit\n", r);
+  else
+    std::snprintf(line, sizeof line, e.code >= 0xE000 ? "%llu %s 0x%04X\n" : "%llu %s %u\n", r,
+                  e.kind == ScriptEvent::Down ? "down" : "up", static_cast<unsigned>(e.code));
+  return line;
 }
 
 void ResetScript() {

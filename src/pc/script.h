@@ -6,6 +6,7 @@
 // in hex with 0x (0xE048: a key sent after the 0xE0 prefix).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +25,8 @@ struct ScriptEvent {
 bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
                  std::string* error);
 void SetScript(std::vector<ScriptEvent> events);
+size_t ScriptEventsDelivered();  // events of the script handed to the game so far
+// An event as a line of a script.
+std::string FormatScriptEvent(const ScriptEvent& e);
 
 }  // namespace pc

@@ -1,3 +1,4 @@
+#include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/run.h"
 #include "shell/BASURIX.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
   hooks.keys[1] = &TeclaIzquierda;
   hooks.keys[2] = &TeclaArriba;
   hooks.keys[3] = &TeclaAbajo;
+  hooks.cheat = &cheat;
   return pc::Run(argc, argv, BasurixMain, hooks);
 }

@@ -25,6 +25,11 @@ check "needs a value" --headless --data
 check "cannot read input script $tmp/none.keys" --headless --input "$tmp/none.keys" --trace "$tmp/trace"
 check "$tmp/bad.keys:2: unknown event 'jump'" --headless --input "$tmp/bad.keys" --trace "$tmp/trace" --screenshot "1:$tmp/shot.png"
 check "data directory $tmp/nowhere does not exist" --headless --data "$tmp/nowhere" --trace "$tmp/trace"
+check "--submit needs --server URL" --submit "$tmp/good.keys"
+check "--server goes with --submit FILE" --headless --server http://127.0.0.1:18089
+check "--verify and --submit do not go together" --verify "$tmp/good.keys" --submit "$tmp/good.keys" --server x
+check "cannot read input script $tmp/none.keys" --data "$data" --verify "$tmp/none.keys"
+check "cannot write replay $tmp/nowhere/r" --headless --data "$data" --save-replay "$tmp/nowhere/r"
 "$bin" --help > "$tmp/help" || fail=1
 grep -q -- "--screenshot" "$tmp/help" || fail=1
 "$bin" --version | grep -q '^basurix ' || fail=1

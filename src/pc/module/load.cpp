@@ -16,10 +16,19 @@
 #define BASURIX_MODULE_RELDIR "lib/basurix"
 #endif
 
-namespace pc {
+// A program with the tools' modules linked in (the tests) has these; the
+// game has not.
+extern "C" const pc::DigestEntry basurix_digest __attribute__((weak));
+extern "C" const pc::NetEntry basurix_net __attribute__((weak));
 
-std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,
-                                           std::string* error) {
+namespace pc {
+namespace {
+
+// The symbol `entry` of the module basurix-NAME.so, opened for good (its code
+// and threads live there to the end). nullptr, with `why` set to the
+// loader's reason, when no module opens; nullptr with `path` set to the one
+// that opened when it lacks the symbol.
+const void* OpenModule(const char* name, const char* entry, std::string* path, std::string* why) {
   const std::string file = std::string("basurix-") + name + ".so";
   // Beside the program (a build directory), where an installed program's
   // modules are relative to it (an install moved elsewhere), and where this
@@ -28,24 +37,62 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
   const std::string program = ProgramDir();
   if (!program.empty()) dirs = {program, program + "/../" BASURIX_MODULE_RELDIR};
   dirs.push_back(BASURIX_MODULE_DIR);
-  std::string why;
   for (const std::string& dir : dirs) {
-    const std::string path = dir + "/" + file;
-    // Kept loaded to the end: the backend's code and SDL's threads live there.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string candidate = dir + "/" + file;
+    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-      if (why.empty() || access(path.c_str(), F_OK) == 0) why = dlerror();
+      if (why->empty() || access(candidate.c_str(), F_OK) == 0) *why = dlerror();
       continue;
     }
-    const auto* entry = static_cast<const BackendEntry*>(dlsym(module, "basurix_backend"));
-    if (!entry || !entry->create) {
-      *error = path + " is no backend module of this program";
-      return nullptr;
-    }
-    return entry->create(options, error);
+    *path = candidate;
+    return dlsym(module, entry);
   }
-  *error = "cannot load the window module " + file + " (" + why + "): run the game with --headless";
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,
+                                           std::string* error) {
+  std::string path, why;
+  const auto* entry =
+      static_cast<const BackendEntry*>(OpenModule(name, "basurix_backend", &path, &why));
+  if (!entry || !entry->create) {
+    *error = !path.empty() ? path + " is no backend module of this program"
+                           : "cannot load the window module basurix-" + std::string(name) +
+                                 ".so (" + why + "): run the game with --headless";
+    return nullptr;
+  }
+  return entry->create(options, error);
+}
+
+namespace {
+
+// The entry `symbol` of the module basurix-NAME.so, once; `linked` when the
+// program has it already.
+template <typename Entry>
+const Entry* Module(const Entry* linked, const char* name, const char* symbol, std::string* error) {
+  static const Entry* entry = linked;
+  static std::string failed;
+  if (!entry && failed.empty()) {
+    std::string path, why;
+    entry = static_cast<const Entry*>(OpenModule(name, symbol, &path, &why));
+    if (!entry)
+      failed = !path.empty()
+                   ? path + " is no " + name + " module of this program"
+                   : "cannot load the module basurix-" + std::string(name) + ".so (" + why + ")";
+  }
+  if (!entry) *error = failed;
+  return entry;
+}
+
+}  // namespace
+
+const DigestEntry* Digest(std::string* error) {
+  return Module(&basurix_digest, "digest", "basurix_digest", error);
+}
+const NetEntry* Net(std::string* error) {
+  return Module(&basurix_net, "net", "basurix_net", error);
 }
 
 }  // namespace pc

@@ -1,0 +1,116 @@
+#include "pc/games.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/run.h"
+#include "pc/script.h"
+
+namespace pc {
+namespace {
+
+// The table file as the game reads it (scores/fichero.cpp): five rows of a
+// 10-byte name ending with a 0 byte and a little-endian score; the rows a
+// short file lacks are the name entry's defaults.
+constexpr size_t kRow = 14;
+constexpr int kRows = 5;
+
+struct Row {
+  std::string name;
+  int32_t score;
+  bool operator==(const Row& o) const { return name == o.name && score == o.score; }
+};
+
+Row ReadRow(const std::string& table, int i) {
+  if (table.size() < (i + 1) * kRow) return {"ZUX SOFT", 0};
+  const char* b = table.data() + i * kRow;
+  Row r{std::string(b, strnlen(b, 9)), 0};
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[10 + k])) << (8 * k);
+  r.score = static_cast<int32_t>(v) < 0 ? 0 : static_cast<int32_t>(v);
+  return r;
+}
+
+std::string watched;  // the table's path
+std::string last;     // its bytes as last saved
+int memory_fd = -1;   // the table in memory, or -1
+GameFinished on_finished = nullptr;
+int games = 0;
+
+bool OnSave(const std::string& path, const void* bytes, size_t n) {
+  if (path != watched) return false;
+  const std::string now(static_cast<const char*>(bytes), n);
+  if (!Stopping()) {
+    FinishedGame g;
+    g.game = ++games;
+    NewRow(last, now, &g.name, &g.score);
+    g.frames = Retraces();
+    g.cheat = CheatOn();
+    g.events = ScriptEventsDelivered();
+    on_finished(g);
+  }
+  last = now;
+  if (memory_fd < 0) return false;
+  return ftruncate(memory_fd, 0) == 0 && pwrite(memory_fd, bytes, n, 0) == static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+void NewRow(const std::string& before, const std::string& after, std::string* name,
+            int32_t* score) {
+  // The rows above the new one stay, the ones below move down: the first row
+  // that changed is the new one. None changed: the new row equals the ones
+  // it pushed down, the last of which is the last row.
+  Row r = ReadRow(after, kRows - 1);
+  for (int i = 0; i < kRows; ++i) {
+    if (!(ReadRow(before, i) == ReadRow(after, i))) {
+      r = ReadRow(after, i);
+      break;
+    }
+  }
+  *name = r.name;
+  *score = r.score;
+}
+
+std::string TableNow() {
+  std::string table;
+  const std::string path = PlayerFile(kScoreTable);
+  if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+    char buf[kRow * kRows];  // what the game reads of it
+    table.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  return table;
+}
+
+std::string MemoryTablePath() { return "/proc/self/fd/" + std::to_string(memory_fd); }
+
+bool WatchGames(const std::string& path, const std::string& table, bool in_memory,
+                GameFinished finished, std::string* error) {
+  on_finished = finished;
+  games = 0;
+  last = table;
+  watched = path;
+  if (in_memory) {
+    memory_fd = memfd_create("zampi.sco", MFD_CLOEXEC);
+    if (memory_fd < 0 ||
+        pwrite(memory_fd, table.data(), table.size(), 0) != static_cast<ssize_t>(table.size())) {
+      *error = std::string("cannot keep the score table in memory: ") + std::strerror(errno);
+      return false;
+    }
+    watched = MemoryTablePath();
+    SetPlayerFile(kScoreTable, watched);
+  }
+  SetSaveHook(OnSave);
+  return true;
+}
+
+}  // namespace pc

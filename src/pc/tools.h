@@ -1,0 +1,31 @@
+// The program's tools beside play: a replay written, played headless to
+// verify it, and sent to a score server (native builds; the web page has
+// none of them). Each runs after the data directory is set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/options.h"
+
+namespace pc {
+
+// --save-replay and the submissions: from now on the run keeps its replay,
+// starting from the score table and the keys it has now.
+bool BeginReplay(std::string* error);
+// --verify FILE; returns the exit status.
+int Verify(const Options& o, int (*game)());
+// Plays the replay of o.submit and gives its last finished game with the
+// replay of that game alone; false, with `error` set, when none finished.
+struct FinishedGame;
+bool PlayToLastGame(const Options& o, int (*game)(), FinishedGame* last, std::string* replay,
+                    std::string* error);
+// --submit FILE --server URL; returns the exit status.
+int Submit(const Options& o, int (*game)());
+
+// run.cpp: an input script's text (at most 64 MiB), or false with `error`.
+bool ReadScript(const std::string& path, std::string* text, std::string* error);
+// run.cpp: binds direction key `k` (0 right, 1 left, 2 up, 3 down).
+void SetBoundKey(int k, uint16_t code);
+
+}  // namespace pc

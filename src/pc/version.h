@@ -1,0 +1,18 @@
+// What a replay is only valid against: this build's version and its data,
+// known by a SHA-256 over the data files (names and bytes, in name order).
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+std::string GameVersion();
+// The data directory's digest, in hex: for each regular file in byte order
+// of the names (not a score table, a temporary or the build's stamp), the
+// name, a 0 byte, the size in decimal, a 0 byte and the bytes. False, with
+// `error` set, when a file cannot be read.
+bool DataDigest(const std::string& dir, std::string* hex, std::string* error);
+// "basurix VERSION data SHA256" of DataDir(); false with `error` set.
+bool VersionLine(std::string* line, std::string* error);
+
+}  // namespace pc

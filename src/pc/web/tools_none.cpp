@@ -1,0 +1,33 @@
+// The page has none of the program's tools (tools.h, submit.h): no replay
+// written, verified or sent, and no data digest.
+#include <cstdio>
+
+#include "pc/submit.h"
+#include "pc/tools.h"
+#include "pc/version.h"
+
+namespace pc {
+namespace {
+int NotHere(const char* what) {
+  std::fprintf(stderr, "basurix: the web page has no %s\n", what);
+  return 2;
+}
+}  // namespace
+
+bool VersionLine(std::string* line, std::string*) {
+  *line = "basurix web";
+  return true;
+}
+bool BeginReplay(std::string* error) {
+  *error = "the web page writes no replay";
+  return false;
+}
+int Verify(const Options&, int (*)()) { return NotHere("--verify"); }
+int Submit(const Options&, int (*)()) { return NotHere("--submit"); }
+bool StartSubmitting(const std::string&, std::string* error) {
+  *error = "the web page sends no scores";
+  return false;
+}
+void StopSubmitting() {}
+
+}  // namespace pc

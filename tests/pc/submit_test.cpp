@@ -1,0 +1,119 @@
+// Scores sent to a score server: by hand with --submit, and in the
+// background after each name entry, through a queue that outlives a server
+// that cannot be reached.
+#include "pc/submit.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "e2e/juego.h"
+#include "support/proceso.h"
+#include "support/repeticion.h"
+#include "support/servidor.h"
+
+namespace fs = std::filesystem;
+using repeticion::Escribir;
+using repeticion::Leer;
+
+namespace {
+
+nlohmann::json Tabla(const std::string& url) {
+  httplib::Client c(url);
+  auto res = c.Get("/api/v1/scores");
+  return res ? nlohmann::json::parse(res->body, nullptr, false)["scores"] : nlohmann::json();
+}
+
+class Envio : public juego::Juego {
+ protected:
+  servidor::Servidor server;
+  std::string Arrancar() {
+    const std::string log = data + "/server.log";
+    EXPECT_TRUE(
+        server.Arrancar({"--db", "sqlite:" + data + "/world.db", "--data", BASURIX_DATA_DIR}, log))
+        << Leer(log);
+    return server.url;
+  }
+};
+
+TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
+  const std::string url = Arrancar();
+  // A whole session of two games, which goes on to the attract pages.
+  const std::string sesion = data + "/sesion.replay";
+  const proceso::Salida s =
+      proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+                         BASURIX_SOURCE_DIR "/tests/golden/09_two_games.keys", "--scores",
+                         data + "/t.sco", "--save-replay", sesion});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  auto enviar = [&](const std::string& file, const std::string& to) {
+    return proceso::Ejecutar(
+        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--submit", file, "--server", to});
+  };
+  proceso::Salida e = enviar(sesion, url);
+  EXPECT_EQ(e.estado, 0) << e.err;
+  EXPECT_EQ(e.out, "{\"id\":1,\"rank\":1}\n");
+  const nlohmann::json t = Tabla(url);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0]["name"], "DOS");
+  // Sent again: the server has it already.
+  EXPECT_EQ(enviar(sesion, url).out, "{\"id\":1,\"rank\":1}\n");
+
+  // A game of the cheat mode is refused, and the reason said.
+  const std::string trampa = data + "/trampa.replay";
+  ASSERT_EQ(proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+                               BASURIX_SOURCE_DIR "/tests/golden/04_cheat_levels.keys", "--scores",
+                               data + "/c.sco", "--save-replay", trampa})
+                .estado,
+            0);
+  e = enviar(trampa, url);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.err.rfind("basurix: the score server refused game 1 (CHEAT, ", 0), 0u) << e.err;
+  EXPECT_NE(e.err.find("): 422 played in the cheat mode\n"), std::string::npos) << e.err;
+  // No server there; no game in the file.
+  server.Parar();
+  e = enviar(sesion, url);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.err.rfind("basurix: cannot send game 2 (DOS, ", 0), 0u) << e.err;
+  Escribir(data + "/nada", "440 down 1\n");
+  e = enviar(data + "/nada", url);
+  EXPECT_EQ(e.estado, 2);
+  EXPECT_EQ(e.err, "basurix: no game in " + data + "/nada plays to the end of its name entry\n");
+}
+
+// A name saved with no server to take it: one line on stderr, the
+// submission in the queue; the next start sends it.
+TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
+  std::string error;
+  ASSERT_TRUE(pc::StartSubmitting("http://127.0.0.1:18089", &error)) << error;
+  ::testing::internal::CaptureStderr();
+  pc::SetFrameLimit(60000);  // after the name entry, the attract pages until then
+  Correr(repeticion::Guion("COLA", 5));
+  pc::StopSubmitting();
+  const std::string dicho = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(dicho.find("basurix: cannot send a score to http://127.0.0.1:18089: "),
+            std::string::npos)
+      << dicho;
+  EXPECT_NE(dicho.find("; it waits in " + pc::QueueDir() + "\n"), std::string::npos) << dicho;
+  std::vector<fs::path> cola;
+  for (const auto& f : fs::directory_iterator(pc::QueueDir())) cola.push_back(f.path());
+  ASSERT_EQ(cola.size(), 1u);
+  const nlohmann::json envio = nlohmann::json::parse(Leer(cola[0].string()));
+  EXPECT_EQ(envio["name"], "COLA");
+  EXPECT_NE(envio["replay"].get<std::string>().find("# basurix "), std::string::npos);
+
+  // The next start, with a server there: the queue is sent and emptied.
+  Encender();
+  const std::string url = Arrancar();
+  ASSERT_TRUE(pc::StartSubmitting(url, &error)) << error;
+  pc::StopSubmitting();
+  EXPECT_TRUE(fs::is_empty(pc::QueueDir()));
+  const nlohmann::json t = Tabla(url);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0]["name"], "COLA");
+  EXPECT_EQ(t[0]["score"], envio["score"]);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// server_load: real replays of scripted games sent by several clients at once
+// to one or more score servers, bounded in count and time. It prints the
+// verified submissions a second, the latency (p50, p99) and the share of
+// 503s; with --retry each submission is sent again (to the next server)
+// until a server has answered it, and the answers are listed for a check.
+//   server_load --make N --dir DIR              make N replays of different lengths
+//   server_load --dir DIR --servers URL[,URL] [--clients N] [--seconds S]
+//               [--retry] [--accepted FILE]
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/digest.h"
+#include "support/proceso.h"
+#include "support/repeticion.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A name of its own for every replay: digits and capitals.
+std::string Nombre(int i) {
+  static const char kLetras[] = "QWERTYUIOPASDFGHJKLZXCVBNM3456789";
+  std::string n;
+  for (int k = i + 1; k > 0; k /= 33) n += kLetras[k % 33];
+  return n;
+}
+
+int Make(int n, const std::string& dir) {
+  fs::create_directories(dir);
+  std::atomic<int> next{0}, failed{0};
+  std::vector<std::thread> t;
+  for (int w = 0; w < 8; ++w)
+    t.emplace_back([&] {
+      for (int i; (i = next++) < n;) {
+        const std::string work = dir + "/work" + std::to_string(i);
+        fs::create_directories(work);
+        // From one turn to thirty: games of different lengths.
+        const std::string replay =
+            repeticion::Grabar(repeticion::Guion(Nombre(i), 1 + (i * 7) % 30), work);
+        fs::remove_all(work);
+        if (replay.find(" down 28\n") == std::string::npos) {
+          ++failed;
+          continue;
+        }
+        repeticion::Escribir(dir + "/" + std::to_string(i) + ".replay", replay);
+      }
+    });
+  for (auto& th : t) th.join();
+  std::printf("made %d replays in %s\n", n - failed.load(), dir.c_str());
+  return failed ? 1 : 0;
+}
+
+struct Envio {
+  std::string body, sha;
+  size_t bytes;
+};
+
+std::vector<Envio> Leer(const std::string& dir) {
+  const proceso::Salida v =
+      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
+  std::istringstream w(v.out);
+  std::string basurix, version, data_word, data;
+  w >> basurix >> version >> data_word >> data;
+  std::vector<Envio> envios;
+  for (const auto& f : fs::directory_iterator(dir)) {
+    if (f.path().extension() != ".replay") continue;
+    const proceso::Salida r = proceso::Ejecutar(
+        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
+    const json j = json::parse(r.out, nullptr, false);
+    if (r.estado != 0 || !j.is_object()) continue;
+    const std::string replay = repeticion::Leer(f.path().string());
+    envios.push_back({json{{"name", j["name"]},
+                           {"score", j["score"]},
+                           {"version", version},
+                           {"data", data},
+                           {"replay", replay}}
+                          .dump(),
+                      server::Sha256(replay), replay.size()});
+  }
+  return envios;
+}
+
+int Load(const std::string& dir, std::vector<std::string> servers, int clients, double seconds,
+         bool retry, const std::string& accepted_file) {
+  const std::vector<Envio> envios = Leer(dir);
+  if (envios.empty()) {
+    std::fprintf(stderr, "server_load: no replays in %s\n", dir.c_str());
+    return 2;
+  }
+  size_t menor = SIZE_MAX, mayor = 0;
+  for (const Envio& e : envios) menor = std::min(menor, e.bytes), mayor = std::max(mayor, e.bytes);
+  std::mutex mutex;
+  std::vector<double> latencias;  // of the answers 201 and 200
+  std::vector<std::string> aceptados;
+  long long enviados = 0, verificados = 0, rechazos503 = 0, otros = 0, sin_respuesta = 0;
+  std::atomic<size_t> next{0};
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::duration<double>(seconds);
+  // With --retry a submission under way is seen through, up to this long.
+  const auto grace = deadline + std::chrono::seconds(60);
+  std::vector<std::thread> t;
+  for (int c = 0; c < clients; ++c)
+    t.emplace_back([&, c] {
+      size_t server = static_cast<size_t>(c) % servers.size();
+      for (size_t i; Clock::now() < deadline && (i = next++) < envios.size();) {
+        for (int attempt = 0;; ++attempt) {
+          httplib::Client http(servers[server]);
+          http.set_connection_timeout(2);
+          http.set_read_timeout(60);
+          const auto t0 = Clock::now();
+          auto res = http.Post("/api/v1/scores", envios[i].body, "application/json");
+          const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+          const int status = res ? res->status : 0;
+          bool again = false;
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++enviados;
+            if (status == 201 || status == 200) {
+              ++verificados;
+              latencias.push_back(ms);
+              aceptados.push_back(envios[i].sha + " " + json::parse(res->body)["id"].dump() + " " +
+                                  std::to_string(status));
+            } else if (status == 503) {
+              ++rechazos503;
+              again = retry;
+            } else if (status == 0) {
+              ++sin_respuesta;
+              again = retry;
+            } else {
+              ++otros;
+              std::fprintf(stderr, "server_load: %d %s\n", status, res->body.c_str());
+            }
+          }
+          if (!again || Clock::now() > grace) break;
+          server = (server + 1) % servers.size();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50 * std::min(attempt + 1, 10)));
+        }
+      }
+    });
+  for (auto& th : t) th.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::sort(latencias.begin(), latencias.end());
+  auto pct = [&](double p) {
+    return latencias.empty() ? 0.0
+                             : latencias[std::min(latencias.size() - 1,
+                                                  static_cast<size_t>(p * latencias.size()))];
+  };
+  std::printf("%zu replays of %zu to %zu bytes, %d clients, %zu server(s), %.1f s\n", envios.size(),
+              menor, mayor, clients, servers.size(), elapsed);
+  std::printf(
+      "requests %lld: verified %lld (%.1f/s), 503 %lld (%.1f%%), no answer %lld, other %lld\n",
+      enviados, verificados, verificados / elapsed, rechazos503,
+      enviados ? 100.0 * rechazos503 / enviados : 0.0, sin_respuesta, otros);
+  std::printf("latency of the verified: p50 %.0f ms, p99 %.0f ms\n", pct(0.50), pct(0.99));
+  if (!accepted_file.empty()) {
+    std::string text;
+    for (const std::string& a : aceptados) text += a + "\n";
+    repeticion::Escribir(accepted_file, text);
+  }
+  return otros ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir, accepted;
+  std::vector<std::string> servers;
+  int make = 0, clients = 8;
+  double seconds = 20;
+  bool retry = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const std::string v = i + 1 < argc ? argv[i + 1] : "";
+    if (a == "--retry") {
+      retry = true;
+      continue;
+    }
+    ++i;
+    if (a == "--make")
+      make = std::atoi(v.c_str());
+    else if (a == "--dir")
+      dir = v;
+    else if (a == "--clients")
+      clients = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--seconds")
+      seconds = std::atof(v.c_str());
+    else if (a == "--accepted")
+      accepted = v;
+    else if (a == "--servers") {
+      std::istringstream in(v);
+      for (std::string s; std::getline(in, s, ',');) servers.push_back(s);
+    } else {
+      std::fprintf(stderr, "server_load: unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (dir.empty()) return std::fprintf(stderr, "server_load: --dir DIR\n"), 2;
+  if (make > 0) return Make(make, dir);
+  if (servers.empty()) return std::fprintf(stderr, "server_load: --servers URL[,URL]\n"), 2;
+  return Load(dir, servers, clients, seconds, retry, accepted);
+}
