@@ -74,7 +74,8 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
   EXPECT_NE(e.err.find("): 422 played in the cheat mode\n"), std::string::npos) << e.err;
   // No server there; no game in the file.
   server.Parar();
-  e = enviar(sesion, url);
+  const servidor::PuertoCerrado nadie;
+  e = enviar(sesion, nadie.url);
   EXPECT_EQ(e.estado, 1);
   EXPECT_EQ(e.err.rfind("basurix: cannot send game 2 (DOS, ", 0), 0u) << e.err;
   Escribir(data + "/nada", "440 down 1\n");
@@ -87,13 +88,14 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
 // submission in the queue; the next start sends it.
 TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   std::string error;
-  ASSERT_TRUE(pc::StartSubmitting("http://127.0.0.1:18089", &error)) << error;
+  const servidor::PuertoCerrado nadie;
+  ASSERT_TRUE(pc::StartSubmitting(nadie.url, &error)) << error;
   ::testing::internal::CaptureStderr();
   pc::SetFrameLimit(60000);  // after the name entry, the attract pages until then
   Correr(repeticion::Guion("COLA", 5));
   pc::StopSubmitting();
   const std::string dicho = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(dicho.find("basurix: cannot send a score to http://127.0.0.1:18089: "),
+  EXPECT_NE(dicho.find("basurix: cannot send a score to " + nadie.url + ": "),
             std::string::npos)
       << dicho;
   EXPECT_NE(dicho.find("; it waits in " + pc::QueueDir() + "\n"), std::string::npos) << dicho;

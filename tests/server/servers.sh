@@ -2,7 +2,7 @@
 #   start_cluster             a temporary directory $work, and a PostgreSQL of its own
 #                             in $pg whose URL is $url; both go at the exit, with the
 #                             servers started
-#   start_server LOG ARG...   starts basurix-server on a free port of 18080-18089;
+#   start_server LOG ARG...   starts basurix-server on a port the kernel picks;
 #                             sets SERVER_PID and SERVER_URL
 # Needs $src (the source tree) and $server (the binary).
 start_cluster() {
@@ -20,19 +20,17 @@ stop_all() {
 }
 start_server() {
   log=$1; shift
-  for port in 18080 18081 18082 18083 18084 18085 18086 18087 18088 18089; do
-    "$server" --listen "127.0.0.1:$port" "$@" 2>"$log" &
-    SERVER_PID=$!
-    pids="$pids $SERVER_PID"
-    i=0
-    while [ $i -lt 250 ]; do
-      if grep -q ' on http://' "$log" 2>/dev/null; then SERVER_URL="http://127.0.0.1:$port"; return 0; fi
-      kill -0 "$SERVER_PID" 2>/dev/null || break
-      sleep 0.02; i=$((i + 1))
-    done
-    wait "$SERVER_PID" 2>/dev/null || true
-    grep -q 'cannot listen' "$log" || { cat "$log" >&2; return 1; }
+  # Port 0: the kernel picks a free one, and the server says which.
+  "$server" --listen "127.0.0.1:0" "$@" 2>"$log" &
+  SERVER_PID=$!
+  pids="$pids $SERVER_PID"
+  i=0
+  while [ $i -lt 500 ]; do
+    SERVER_URL=$(sed -n 's|.* on \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$log" 2>/dev/null | head -n 1)
+    [ -n "$SERVER_URL" ] && return 0
+    kill -0 "$SERVER_PID" 2>/dev/null || break
+    sleep 0.02; i=$((i + 1))
   done
-  echo "no free port in 18080-18089" >&2
+  cat "$log" >&2
   return 1
 }
