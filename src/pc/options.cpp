@@ -15,7 +15,7 @@ namespace {
 const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--scale N] [--fullscreen] [--mute]\n"
     "               [--headless] [--input FILE] [--frames N] [--screenshot N:FILE.png]...\n"
-    "               [--trace FILE] [--record FILE] [--save-replay FILE] [--help] [--version]\n"
+    "               [--trace FILE] [--record FILE] [--help] [--version]\n"
     "       basurix --verify FILE\n"
     "       basurix --submit FILE --server URL\n"
     "\n"
@@ -32,8 +32,8 @@ const char kUsage[] =
     "  --frames N             end after N retraces\n"
     "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
     "  --trace FILE           write the game's trace (JSON Lines)\n"
-    "  --record FILE          write the keys of this session as an input script\n"
-    "  --save-replay FILE     write this session's replay, which plays it again exactly\n"
+    "  --record FILE          write this session's replay: its keys as an input script\n"
+    "                         that plays it again exactly\n"
     "  --verify FILE          play a replay headless; one JSON line per finished game\n"
     "  --submit FILE          send the last finished game of a replay to a score server\n"
     "  --server URL           the score server (http://HOST:PORT)\n"
@@ -72,7 +72,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       o->headless = true;
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
                a == "--scores" || a == "--scale" || a == "--frames" || a == "--screenshot" ||
-               a == "--save-replay" || a == "--verify" || a == "--submit" || a == "--server") {
+               a == "--verify" || a == "--submit" || a == "--server") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -87,8 +87,6 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->record = v;
       } else if (a == "--scores") {
         o->scores = v;
-      } else if (a == "--save-replay") {
-        o->save_replay = v;
       } else if (a == "--verify") {
         o->verify = v;
       } else if (a == "--submit") {

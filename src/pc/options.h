@@ -18,7 +18,7 @@ struct Options {
   BackendOptions window;
   bool headless = false;
   std::string input, trace, record, scores;
-  std::string save_replay, verify, submit, server;  // tools.h
+  std::string verify, submit, server;  // tools.h
   uint64_t frames = 0;
   std::vector<std::pair<uint64_t, std::string>> shots;
 };

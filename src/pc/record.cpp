@@ -1,6 +1,6 @@
 // What a run writes down for tools: the record of every key the game
-// received (--record, an input script that replays the session) and the
-// game's own trace (--trace).
+// received (--record: the run's replay, an input script that plays the
+// session again exactly) and the game's own trace (--trace).
 #include <cstdio>
 #include <string>
 
@@ -35,8 +35,12 @@ void RecordByte(uint8_t byte) {
   unsigned code = (byte & 0x7F) | (record_prefix ? 0xE000 : 0);
   record_prefix = false;
   const bool up = (byte & 0x80) != 0;
-  if (record) std::fputs(Line(Retraces(), up, code).c_str(), record);
-  if (replay_on) replay += Line(ReplayRetrace(), up, code);
+  // A key given while the game polls, between two retraces, is dated to the
+  // retrace that follows: played back, a script hands such lines to the polls
+  // before it, one a poll, as they came.
+  const std::string line = Line(ReplayRetrace(), up, code);
+  if (record) std::fputs(line.c_str(), record);
+  if (replay_on) replay += line;
 }
 
 void StartReplay(const ReplayStart& start) {
@@ -46,10 +50,11 @@ void StartReplay(const ReplayStart& start) {
 
 bool ReplayOn() { return replay_on; }
 
-std::string ReplayText(bool ending) {
-  if (!ending) return replay;
-  return replay + std::to_string(Stopping() ? StopRetrace() : ReplayRetrace() + 1) + " quit\n";
+std::string ReplayEnd() {
+  return std::to_string(Stopping() ? StopRetrace() : ReplayRetrace() + 1) + " quit\n";
 }
+
+std::string ReplayText(bool ending) { return ending ? replay + ReplayEnd() : replay; }
 
 void SetRecord(FILE* f) {
   record = f;

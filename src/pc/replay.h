@@ -36,5 +36,7 @@ void StartReplay(const ReplayStart& start);
 bool ReplayOn();
 // The replay so far; `ending` adds the quit line that ends it here.
 std::string ReplayText(bool ending);
+// The quit line that ends a replay where the run is now.
+std::string ReplayEnd();
 
 }  // namespace pc

@@ -183,7 +183,6 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   for (const auto& s : o.shots)
     if (!CanWriteInto(s.second, "screenshot", &error)) return Fail(error);
   if (!o.scores.empty() && !CanWriteInto(o.scores, "high scores", &error)) return Fail(error);
-  if (!o.save_replay.empty() && !CanWriteInto(o.save_replay, "replay", &error)) return Fail(error);
 
   FILE* trace = nullptr;
   FILE* record = nullptr;
@@ -225,8 +224,16 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   // a pass line is a few hundred bytes and a large buffer saves the writes.
   if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
   SetTrace(trace);
+  if (record) {
+    // The record is the run's replay: its header says how the run starts.
+    ReplayStart start;
+    if (!ReplayStartNow(&start, &error)) {
+      close_outputs(&error);
+      return Fail(error);
+    }
+    std::fputs(ReplayHeader(start).c_str(), record);
+  }
   SetRecord(record);
-  if (!o.save_replay.empty() && !BeginReplay(&error)) return Fail(error);
   if (submit_scores && !StartSubmitting(score_server, &error))
     std::fprintf(stderr, "basurix: scores will not be sent: %s\n", error.c_str());
   std::signal(SIGTERM, OnSignal);
@@ -238,18 +245,11 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   } catch (const Quit&) {
     status = 0;
     // A recorded session ends where it was stopped, so its replay does too.
-    if (record) std::fprintf(record, "%llu quit\n", static_cast<unsigned long long>(Retraces()));
+    if (record) std::fputs(ReplayEnd().c_str(), record);
   }
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGINT, SIG_DFL);
   StopSubmitting();
-  if (!o.save_replay.empty()) {
-    const std::string replay = ReplayText(true);
-    if (!SaveFile(o.save_replay, replay.data(), replay.size(), &error)) {
-      close_outputs(&error);
-      return Fail("cannot write replay " + error);
-    }
-  }
   NoSound();
   SetBackend(nullptr);
   backend.reset();

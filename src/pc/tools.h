@@ -7,11 +7,14 @@
 #include <string>
 
 #include "pc/options.h"
+#include "pc/replay.h"
 
 namespace pc {
 
-// --save-replay and the submissions: from now on the run keeps its replay,
-// starting from the score table and the keys it has now.
+// How the run starts, as its replay's header gives it: this game and data,
+// the score table and the bound keys as they are now.
+bool ReplayStartNow(ReplayStart* start, std::string* error);
+// The submissions: from now on the run keeps its replay in memory.
 bool BeginReplay(std::string* error);
 // --verify FILE; returns the exit status.
 int Verify(const Options& o, int (*game)());

@@ -69,10 +69,10 @@ struct Played {
 // Plays the replay at `path`; false, with `error` set, when it is no replay
 // of this game or its play was cut short by a bound.
 bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
-  if (!o.input.empty() || !o.trace.empty() || !o.record.empty() || !o.save_replay.empty() ||
+  if (!o.input.empty() || !o.trace.empty() || !o.record.empty() ||
       !o.scores.empty() || !o.shots.empty()) {
     *error =
-        "a replay is played with nothing else: no --input, --trace, --record, --save-replay, "
+        "a replay is played with nothing else: no --input, --trace, --record, "
         "--scores or --screenshot";
     return false;
   }
@@ -148,16 +148,21 @@ bool EndsWithAGame(const Played& p, const std::string& path, std::string* error)
 
 }  // namespace
 
-bool BeginReplay(std::string* error) {
-  ReplayStart start;
+bool ReplayStartNow(ReplayStart* start, std::string* error) {
   std::string line;
   if (!VersionLine(&line, error)) return false;
-  start.version = GameVersion();
-  start.data = line.substr(line.rfind(' ') + 1);
-  start.table = TableNow();
-  start.has_table = !start.table.empty();
-  for (int k = 0; k < 4; ++k) start.keys[k] = BoundKey(k);
-  start.has_keys = start.keys[0] != 0;  // 0: the game gave the platform no keys
+  start->version = GameVersion();
+  start->data = line.substr(line.rfind(' ') + 1);
+  start->table = TableNow();
+  start->has_table = !start->table.empty();
+  for (int k = 0; k < 4; ++k) start->keys[k] = BoundKey(k);
+  start->has_keys = start->keys[0] != 0;  // 0: the game gave the platform no keys
+  return true;
+}
+
+bool BeginReplay(std::string* error) {
+  ReplayStart start;
+  if (!ReplayStartNow(&start, error)) return false;
   StartReplay(start);
   return true;
 }

@@ -29,7 +29,7 @@ check "--submit needs --server URL" --submit "$tmp/good.keys"
 check "--server goes with --submit FILE" --headless --server http://127.0.0.1:18089
 check "--verify and --submit do not go together" --verify "$tmp/good.keys" --submit "$tmp/good.keys" --server x
 check "cannot read input script $tmp/none.keys" --data "$data" --verify "$tmp/none.keys"
-check "cannot write replay $tmp/nowhere/r" --headless --data "$data" --save-replay "$tmp/nowhere/r"
+check "cannot write record $tmp/nowhere/r" --headless --data "$data" --record "$tmp/nowhere/r"
 "$bin" --help > "$tmp/help" || fail=1
 grep -q -- "--screenshot" "$tmp/help" || fail=1
 "$bin" --version | grep -q '^basurix ' || fail=1

@@ -93,37 +93,37 @@ std::vector<std::string> Fotos(const std::string& guion) {
   return {};
 }
 
-// One run of a script in a directory of its own, with a fresh HOME; returns
-// "artifact fingerprint" pairs.
-std::map<std::string, std::string> Correr(const std::string& guion, std::string* fallo) {
-  const std::string dir = ::testing::TempDir() + "golden-" + fs::path(guion).stem().string();
+// A record without its version line, which names the commit it was made with.
+std::string HuellaRegistro(const std::string& path) {
+  if (!fs::exists(path)) return "missing";
+  std::string b = Leer(path);
+  if (b.rfind("# basurix ", 0) == 0) b.erase(0, b.find('\n') + 1);
+  return std::to_string(b.size()) + ":" + Hex(Fnv(b.data(), b.size()));
+}
+
+// One run of `guion` in `dir` with a fresh HOME; returns "artifact
+// fingerprint" pairs of what it wrote.
+std::map<std::string, std::string> Correr(const std::string& guion, const std::string& dir,
+                                          const std::vector<std::string>& fotos, std::string* fallo) {
   fs::remove_all(dir);
   fs::create_directories(dir + "/home");
-  fs::copy(BASURIX_DATA_DIR, dir + "/data", fs::copy_options::recursive);
-  fs::remove(dir + "/data/zampi.sco");
-  std::vector<std::string> args = {BASURIX_BINARY, "--headless",    "--data",   dir + "/data",
-                                   "--input",      guion,           "--trace",  dir + "/trace",
-                                   "--record",     dir + "/record", "--frames", "200000"};
-  const std::vector<std::string> fotos = Fotos(guion);
+  std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
+                                   "--input", guion, "--trace", dir + "/trace",
+                                   "--record", dir + "/record", "--frames", "200000"};
   for (const std::string& n : fotos) {
     args.push_back("--screenshot");
     args.push_back(n + ":" + dir + "/shot-" + n + ".png");
   }
   const std::string home = dir + "/home";
   const proceso::Salida s = proceso::Ejecutar(
-      args,
-      {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
+      args, {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
   if (s.estado != 0) *fallo = "exit " + std::to_string(s.estado) + ": " + s.err;
 
   std::map<std::string, std::string> r;
   r["trace"] = HuellaFichero(dir + "/trace");
-  r["record"] = HuellaFichero(dir + "/record");
-  // Wherever this version keeps the table: the player's directory, or beside the data.
-  std::string sco = home + "/share/basurix/zampi.sco";
-  if (!fs::exists(sco)) sco = dir + "/data/zampi.sco";
-  r["scores"] = HuellaFichero(sco);
+  r["record"] = HuellaRegistro(dir + "/record");
+  r["scores"] = HuellaFichero(home + "/share/basurix/zampi.sco");
   for (const std::string& n : fotos) r["shot." + n] = HuellaPng(dir + "/shot-" + n + ".png");
-  fs::remove_all(dir);
   return r;
 }
 
@@ -152,9 +152,17 @@ TEST(Golden, ScriptedRunsGiveTheRecordedTracesPicturesAndScores) {
   size_t comparados = 0;
   for (const std::string& g : guiones) {
     const std::string nombre = fs::path(g).stem().string();
+    const std::string dir = ::testing::TempDir() + "golden-" + nombre;
     std::string fallo;
-    const auto r = Correr(g, &fallo);
+    const std::vector<std::string> fotos = Fotos(g);
+    const auto r = Correr(g, dir + "/run", fotos, &fallo);
     EXPECT_EQ(fallo, "") << nombre;
+    // The run's record plays it again: the same trace, pictures and table.
+    auto otra = Correr(dir + "/run/record", dir + "/replay", fotos, &fallo);
+    EXPECT_EQ(fallo, "") << nombre << " replayed";
+    otra["record"] = r.at("record");
+    EXPECT_EQ(otra, r) << nombre << ": the replay of its record differs";
+    fs::remove_all(dir);
     for (const auto& [artefacto, huella] : r) {
       nuevo << nombre << " " << artefacto << " " << huella << "\n";
       const std::string clave = nombre + " " + artefacto;

@@ -46,7 +46,7 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
   const proceso::Salida s =
       proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
                          BASURIX_SOURCE_DIR "/tests/golden/09_two_games.keys", "--scores",
-                         data + "/t.sco", "--save-replay", sesion});
+                         data + "/t.sco", "--record", sesion});
   ASSERT_EQ(s.estado, 0) << s.err;
   auto enviar = [&](const std::string& file, const std::string& to) {
     return proceso::Ejecutar(
@@ -65,7 +65,7 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
   const std::string trampa = data + "/trampa.replay";
   ASSERT_EQ(proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
                                BASURIX_SOURCE_DIR "/tests/golden/04_cheat_levels.keys", "--scores",
-                               data + "/c.sco", "--save-replay", trampa})
+                               data + "/c.sco", "--record", trampa})
                 .estado,
             0);
   e = enviar(trampa, url);

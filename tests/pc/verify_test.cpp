@@ -45,7 +45,7 @@ class Verify : public ::testing::Test {
       Escribir(sco, tabla_inicial);
     const proceso::Salida s = proceso::Ejecutar(
         {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", guion, "--scores",
-         sco, "--save-replay", dir + "/sesion.replay", "--frames", "200000"});
+         sco, "--record", dir + "/sesion.replay", "--frames", "200000"});
     EXPECT_EQ(s.estado, 0) << s.err;
     *tabla = Leer(sco);
     return Leer(dir + "/sesion.replay");
@@ -181,7 +181,7 @@ TEST_F(Verify, WritesNothingButItsReport) {
   EXPECT_TRUE(fs::is_empty(home));
   EXPECT_FALSE(fs::exists(dir + "/data/zampi.sco"));
   // Options that would write are refused.
-  for (const char* opcion : {"--record", "--trace", "--save-replay", "--scores"}) {
+  for (const char* opcion : {"--record", "--trace", "--scores"}) {
     const proceso::Salida e = proceso::Ejecutar(
         {BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r", opcion, dir + "/x"});
     EXPECT_EQ(e.estado, 2) << opcion;

@@ -65,7 +65,7 @@ inline std::string Grabar(const std::string& guion, const std::string& dir,
   std::remove((dir + "/tabla.sco").c_str());
   const proceso::Salida s = proceso::Ejecutar(
       {BASURIX_BINARY, "--headless", "--data", data, "--input", dir + "/guion.keys", "--scores",
-       dir + "/tabla.sco", "--save-replay", dir + "/replay", "--frames", "20000"});
+       dir + "/tabla.sco", "--record", dir + "/replay", "--frames", "20000"});
   if (s.estado != 0) return "";
   const std::string replay = Leer(dir + "/replay");
   const size_t enter = replay.rfind(" down 28\n");
