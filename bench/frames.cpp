@@ -1,8 +1,8 @@
 // Helpers of bench/window_bench.sh, so that the figures need nothing but a
 // C++ compiler:
-//   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU and wall time
+//   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU, wall time and peak memory
 //   bench_frames stats LOG [SKIP]          frame periods of a frame log
-//   bench_frames startup N LOG -- CMD...   time from launch to the first frame, N runs
+//   bench_frames startup N LOG -- CMD...   time from launch to the first frame and peak memory, N runs
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ int64_t NowNs() {
 }
 
 // Starts argv[0..] and waits; returns its exit status, its CPU seconds and wall seconds.
-int Launch(char** argv, const char* log, double* cpu, double* wall) {
+int Launch(char** argv, const char* log, double* cpu, double* wall, long* peak_kb = nullptr) {
   int64_t t0 = NowNs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -41,6 +41,7 @@ int Launch(char** argv, const char* log, double* cpu, double* wall) {
   *wall = (NowNs() - t0) / 1e9;
   *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
          ru.ru_stime.tv_usec / 1e6;
+  if (peak_kb) *peak_kb = ru.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -80,9 +81,10 @@ int Run(int argc, char** argv) {
   char** cmd = AfterDashes(argc, argv);
   if (!cmd) return 2;
   double cpu, wall;
-  int rc = Launch(cmd, nullptr, &cpu, &wall);
-  std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d\n", cpu, wall,
-              100 * cpu / wall, rc);
+  long peak_kb = 0;
+  int rc = Launch(cmd, nullptr, &cpu, &wall, &peak_kb);
+  std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d  peak %.1f MB\n", cpu, wall,
+              100 * cpu / wall, rc, peak_kb / 1024.0);
   return rc;
 }
 
@@ -122,11 +124,14 @@ int Startup(int argc, char** argv) {
   // over, first frame shown.
   const char* names[] = {"backend", "SDL_Init", "window", "renderer", "frame handed", "shown"};
   std::vector<std::vector<double>> ms(6);
+  std::vector<long> peaks;
   for (int i = 0; i < n; ++i) {
     std::remove(log);
     int64_t t0 = NowNs();
     double cpu, wall;
-    Launch(cmd, log, &cpu, &wall);
+    long peak_kb = 0;
+    Launch(cmd, log, &cpu, &wall, &peak_kb);
+    peaks.push_back(peak_kb);
     std::vector<int64_t> handed = ReadLog(log, 0), shown = ReadLog(log, 1);
     std::vector<int64_t> open = ReadOpenStamps(log);
     if (shown.empty()) {
@@ -145,7 +150,8 @@ int Startup(int argc, char** argv) {
     std::printf("%s %s %.1f ms (%.1f-%.1f)", k ? "," : "", names[k], ms[k][ms[k].size() / 2],
                 ms[k].front(), ms[k].back());
   }
-  std::printf("\n");
+  std::sort(peaks.begin(), peaks.end());
+  std::printf("; peak memory %.1f MB\n", peaks[peaks.size() / 2] / 1024.0);
   return 0;
 }
 

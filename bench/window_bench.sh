@@ -6,6 +6,8 @@
 #   bench/window_bench.sh [BUILD_DIR [DATA_DIR]]
 #
 # BENCH_SECONDS (default 30): attract-loop time measured, after the presentation.
+# BENCH_CONFIG: a settings file for the game (--config), e.g. to compare one
+#   scaling with another; by default the game's own defaults.
 # BENCH_RENDERERS (default "opengl software"): SDL render drivers to try, the
 #   same for both programs; "software" is SDL's own, put up through X shared
 #   memory ("default": the game's own choice, which takes "software" when
@@ -18,13 +20,18 @@ DATA=${2:-$BUILD/data}
 SECS=${BENCH_SECONDS:-30}
 RENDERERS=${BENCH_RENDERERS:-opengl software}
 SCALE=3
+CONFIG_ARGS=""
+if [ -n "${BENCH_CONFIG:-}" ]; then CONFIG_ARGS="--config $BENCH_CONFIG"; fi
 
 command -v Xvfb >/dev/null || { echo "window_bench: needs Xvfb (apt-get install xvfb)"; exit 2; }
 cmake --build "$BUILD" --target basurix bench_floor bench_frames >/dev/null
+# The benchmarks' programs are built into bench/ of the build tree.
+B="$BUILD/bench"
+[ -x "$B/bench_frames" ] || B="$BUILD"
 [ -d "$DATA" ] || { echo "window_bench: no data directory $DATA"; exit 2; }
 
-# A display of our own.
-n=90
+# A display of our own (BENCH_DISPLAY: the first number tried).
+n=${BENCH_DISPLAY:-71}
 while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
 Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
@@ -33,6 +40,9 @@ trap 'kill $XVFB 2>/dev/null; rm -rf "$OUT"' EXIT INT TERM
 i=0
 while [ ! -e /tmp/.X11-unix/X$n ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 export DISPLAY=:$n
+# The game reads and writes a player's settings and scores: here, its own.
+export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 # The presentation (fades and the held picture) takes 311 frames; skip a little more.
 SKIP=330
@@ -46,12 +56,12 @@ for r in $RENDERERS; do
   if [ "$r" != default ]; then export SDL_RENDER_DRIVER=$r; fi
   # SDL would otherwise put a software renderer's picture up through OpenGL.
   if [ "$r" = software ]; then export SDL_FRAMEBUFFER_ACCELERATION=0; fi
-  BASURIX_FRAME_LOG=$OUT/game.log "$BUILD/bench_frames" run -- \
-      "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames "$FRAMES" \
+  BASURIX_FRAME_LOG=$OUT/game.log "$B/bench_frames" run -- \
+      "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames "$FRAMES" \
       >"$OUT/game.cpu" 2>"$OUT/game.err" &
   GAME=$!
-  BASURIX_FRAME_LOG=$OUT/floor.log "$BUILD/bench_frames" run -- \
-      "$BUILD/bench_floor" --scale $SCALE --seconds "$FLOOR_SECS" \
+  BASURIX_FRAME_LOG=$OUT/floor.log "$B/bench_frames" run -- \
+      "$B/bench_floor" --scale $SCALE --seconds "$FLOOR_SECS" \
       >"$OUT/floor.cpu" 2>"$OUT/floor.err" &
   FLOOR=$!
   wait $GAME || true
@@ -61,9 +71,9 @@ for r in $RENDERERS; do
        "(floor: $(sed -n 's/.*renderer //p' "$OUT/floor.err" | head -1))"
   grep -h "no sound" "$OUT/game.err" || true
   echo "game:  $(cat "$OUT/game.cpu")"
-  "$BUILD/bench_frames" stats "$OUT/game.log" $SKIP | sed 's/^/  /'
+  "$B/bench_frames" stats "$OUT/game.log" $SKIP | sed 's/^/  /'
   echo "floor: $(cat "$OUT/floor.cpu")"
-  "$BUILD/bench_frames" stats "$OUT/floor.log" $SKIP | sed 's/^/  /'
+  "$B/bench_frames" stats "$OUT/floor.log" $SKIP | sed 's/^/  /'
   awk -v g="$(cut -d' ' -f2 "$OUT/game.cpu")" -v gw="$(cut -d' ' -f6 "$OUT/game.cpu")" \
       -v f="$(cut -d' ' -f2 "$OUT/floor.cpu")" -v fw="$(cut -d' ' -f6 "$OUT/floor.cpu")" \
       'BEGIN { printf "CPU per wall second: game %.3f, floor %.3f: %.2f times the floor (goal <= 1.5)\n",
@@ -74,11 +84,37 @@ unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 echo
 echo "== start-up to the first frame, the game's own choice of renderer (the game's own"
 echo "   part: launch to backend, and renderer to frame handed; the rest is SDL, X and GL)"
-"$BUILD/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
-"$BUILD/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
+"$B/bench_frames" startup 10 "$OUT/start.log" -- \
+    "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
+"$B/bench_frames" startup 10 "$OUT/start.log" -- \
+    "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
 echo "== the same with SDL_RENDER_DRIVER=software (no OpenGL driver loaded)"
-SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench_frames" startup 10 \
-    "$OUT/start.log" -- "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute \
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$B/bench_frames" startup 10 \
+    "$OUT/start.log" -- "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute \
     2>/dev/null | sed 's/^/  --mute:      /'
+
+# A screen that waits for a key without waiting for a frame (here the key
+# screen) beside the attract loop, both at once, from the game's own choice of
+# renderer; sampled from /proc once both stand on their screen.
+echo
+echo "== CPU while a screen waits for a key (the key screen) beside the attract loop, ${SECS} s"
+printf '440 down 3\n441 up 3\n' >"$OUT/keyscreen.keys"
+"$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --mute 2>/dev/null &
+ATTRACT=$!
+"$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --mute --input "$OUT/keyscreen.keys" 2>/dev/null &
+WAITING=$!
+sleep 10  # the presentation, the menu, the key screen's fades
+sample() {  # pid: CPU ticks and context switches
+  awk '{ printf "%d ", $14 + $15 }' "/proc/$1/stat"
+  awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"
+}
+a0=$(sample $ATTRACT); w0=$(sample $WAITING)
+sleep "$SECS"
+a1=$(sample $ATTRACT); w1=$(sample $WAITING)
+kill -TERM $ATTRACT $WAITING; wait $ATTRACT $WAITING 2>/dev/null || true
+awk -v a0="$a0" -v a1="$a1" -v w0="$w0" -v w1="$w1" -v s="$SECS" -v hz="$(getconf CLK_TCK)" 'BEGIN {
+  split(a0, A0, " "); split(a1, A1, " "); split(w0, W0, " "); split(w1, W1, " ")
+  ca = (A1[1] - A0[1]) / hz / s; cw = (W1[1] - W0[1]) / hz / s
+  printf "  attract loop: CPU per wall second %.3f, %.0f context switches a second\n", ca, (A1[2] - A0[2]) / s
+  printf "  key screen:   CPU per wall second %.3f, %.0f context switches a second (%.2f times the attract loop)\n",
+         cw, (W1[2] - W0[2]) / s, (ca > 0 ? cw / ca : 0) }'
