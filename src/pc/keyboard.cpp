@@ -4,6 +4,7 @@
 #include <csignal>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
 
@@ -14,6 +15,7 @@ KeyHandler handler = nullptr;
 std::vector<uint8_t> host_bytes;  // from the host, not yet delivered
 // Set from a signal handler too.
 volatile std::sig_atomic_t quit_requested = 0;
+GameHooks game_hooks;  // the game's bound direction keys
 
 }  // namespace
 
@@ -24,6 +26,11 @@ void SetKeyHandler(KeyHandler h) {
 
 void HostKeyByte(uint8_t byte) { host_bytes.push_back(byte); }
 void HostQuit() { quit_requested = 1; }
+
+void SetGameHooks(const GameHooks& hooks) { game_hooks = hooks; }
+uint16_t BoundKey(int k) {
+  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
+}
 
 bool KeyFeedOn() { return handler != nullptr; }
 bool QuitRequested() { return quit_requested != 0; }

@@ -2,6 +2,7 @@
 // here, presents the frame through the backend, and hands over the keys due.
 #include "pc/machine.h"
 
+#include "pc/pad.h"
 #include "pc/parts.h"
 
 namespace pc {
@@ -26,6 +27,12 @@ void DeliverDue() {
 
 }  // namespace
 
+void Backend::Show() {
+  int w, h;
+  std::vector<uint32_t> px = Snapshot(&w, &h);
+  Present(px.data(), w, h);
+}
+
 Backend* CurrentBackend() { return backend; }
 void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }
@@ -33,10 +40,11 @@ uint64_t Retraces() { return retraces; }
 
 void WaitRetrace() {
   if (backend) {
-    int w, h;
-    std::vector<uint32_t> px = Snapshot(&w, &h);
-    backend->Present(px.data(), w, h);
+    backend->Show();
     backend->WaitFrame();
+    // The key screen binds its keys between retraces: a change is seen at
+    // the first retrace after it, and kept for the next start.
+    NoticeBoundKeys();
   }
   ++retraces;
   TakeScreenshots(retraces);
@@ -67,6 +75,8 @@ void Reset() {
   ResetScreenshots();
   ResetSpeaker();
   ResetFiles();
+  ResetSettings();
+  SetPadMap(DefaultPadMap());
 }
 
 }  // namespace pc

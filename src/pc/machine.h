@@ -10,11 +10,14 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/run.h"
 #include "pc/script.h"
 
 namespace pc {
 
 void SetFrameLimit(uint64_t frames);  // 0: none
+// What pc::BoundKey reads (pc::Run sets it from the game's main).
+void SetGameHooks(const GameHooks& hooks);
 void AddScreenshot(uint64_t retrace, std::string path);
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
 void SetRecord(FILE* f);
@@ -22,6 +25,9 @@ void SetTrace(FILE* f);
 void SetDataDir(std::string dir);
 // A player's file kept elsewhere for this run (--scores FILE).
 void SetPlayerFile(const std::string& name, std::string path);
+// Where the player's settings live: $XDG_CONFIG_HOME/basurix (by default
+// ~/.config/basurix), beside PlayerDir(). Empty when there is none (no HOME).
+std::string ConfigDir();
 
 // Back to power-on: text mode, no handler, no script, counters at zero.
 void Reset();

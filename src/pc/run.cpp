@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
+#include "pc/settings.h"
 
 #ifndef BASURIX_VERSION
 #define BASURIX_VERSION "dev"
@@ -30,7 +31,8 @@ namespace {
 
 // The game's high-score table, which --scores puts elsewhere.
 constexpr char kScoreTable[] = "zampi.sco";
-// An input script is a list of keys: anything larger is not one.
+// An input script is a list of keys, a settings file a page of lines:
+// anything larger is neither.
 constexpr size_t kMaxScript = 64u << 20;
 
 int Fail(const std::string& why) {
@@ -70,17 +72,18 @@ std::string FindDataDir() {
   return BASURIX_INSTALL_DATADIR;
 }
 
-// The whole script, or false with `error` set.
-bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+// The whole of a file the run reads (`what`: "input script", "settings"), or
+// false with `error` set.
+bool ReadText(const std::string& path, const char* what, std::string* text, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot read input script " + path + ": " + std::strerror(errno);
+    *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    *error = "input script " + path + " is a directory";
+    *error = std::string(what) + " " + path + " is a directory";
     return false;
   }
   char buf[1 << 16];
@@ -88,7 +91,7 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = "cannot read input script " + path + ": " + std::strerror(errno);
+      *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
       close(fd);
       return false;
     }
@@ -96,11 +99,29 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     text->append(buf, static_cast<size_t>(n));
     if (text->size() > kMaxScript) {
       close(fd);
-      *error = "input script " + path + " is larger than 64 MiB";
+      *error = std::string(what) + " " + path + " is larger than 64 MiB";
       return false;
     }
   }
   close(fd);
+  return true;
+}
+
+// The settings of this run and the file they come from. A player's run reads
+// and writes the file in the settings directory; a tool's run (headless)
+// reads one only when --config names it, and never writes it.
+bool LoadSettings(const Options& o, Settings* settings, std::string* path, std::string* text,
+                  std::string* error) {
+  *path = o.config;
+  if (path->empty() && !o.headless && !ConfigDir().empty()) *path = ConfigDir() + "/basurix.ini";
+  if (path->empty()) return true;
+  struct stat st;
+  if (stat(path->c_str(), &st) == 0 || o.headless) {
+    if (!ReadText(*path, "settings", text, error)) return false;
+  }
+  std::vector<std::string> warnings;
+  *settings = ParseSettings(*text, *path, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "basurix: %s\n", w.c_str());
   return true;
 }
 
@@ -113,20 +134,14 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
   return false;
 }
 
-GameHooks game_hooks;
-
 // SIGTERM and SIGINT end the run as closing the window does: at the game's
 // next wait, with its files finished and closed.
 void OnSignal(int) { HostQuit(); }
 
 }  // namespace
 
-uint16_t BoundKey(int k) {
-  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
-}
-
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
-  game_hooks = hooks;
+  SetGameHooks(hooks);
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
@@ -143,9 +158,13 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   std::vector<ScriptEvent> script;
   if (!o.input.empty()) {
     std::string text;
-    if (!ReadScript(o.input, &text, &error) || !ParseScript(text, o.input, &script, &error))
+    if (!ReadText(o.input, "input script", &text, &error) ||
+        !ParseScript(text, o.input, &script, &error))
       return Fail(error);
   }
+  Settings settings;
+  std::string settings_path, settings_text;
+  if (!LoadSettings(o, &settings, &settings_path, &settings_text, &error)) return Fail(error);
   if (!o.data.empty()) {
     if (!IsDir(o.data)) return Fail("data directory " + o.data + " does not exist");
     SetDataDir(o.data);
@@ -172,6 +191,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     return Fail("cannot write record " + error);
   }
 
+  const BackendOptions window = WindowOptions(o, settings.window);
+
   std::unique_ptr<Backend> backend;
   if (!o.headless) {
     int count = 0;
@@ -180,13 +201,18 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
       close_outputs(&error);
       return Fail("this build has no window: run it with --headless");
     }
-    backend = backends[0].create(o.window, &error);
+    backend = backends[0].create(window, &error);
     if (!backend) {
       close_outputs(&error);
       return Fail(error);
     }
   }
   SetBackend(backend.get());
+  SetPadMap(settings.pad);
+  if (settings.remember_keys && settings.have_keys)
+    for (int k = 0; k < 4; ++k)
+      if (hooks.keys[k]) *hooks.keys[k] = settings.keys[k];
+  if (backend && !settings_path.empty()) KeepSettings(settings, settings_path, settings_text);
   if (!o.input.empty()) SetScript(std::move(script));
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
@@ -209,6 +235,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGINT, SIG_DFL);
   NoSound();
+  if (backend) NoticeWindow(backend->Window());
   SetBackend(nullptr);
   backend.reset();
   SetTrace(nullptr);

@@ -55,24 +55,37 @@ void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
 
 const uint8_t* Dac() { return dac; }
 
-std::vector<uint32_t> Snapshot(int* w, int* h) {
-  *w = kScreenW;
-  *h = kScreenH;
+void DisplaySize(int* w, int* h) {
+  const bool paged = mode != Mode::Text && PagedDisplay();
+  *w = paged ? kPagedW : kScreenW;
+  *h = paged ? kPagedH : kScreenH;
+}
+
+void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
+  DisplaySize(w, h);
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] = Expand(dac[3 * i]) << 16 | Expand(dac[3 * i + 1]) << 8 | Expand(dac[3 * i + 2]);
-  if (mode != Mode::Text && PagedDisplay()) {  // the unchained 320x400 picture
-    std::vector<uint8_t> index(kPagedW * kPagedH);
-    PagedPicture(index.data());
-    std::vector<uint32_t> paged(index.size());
-    for (size_t i = 0; i < index.size(); ++i) paged[i] = colour[index[i]];
-    *w = kPagedW;
-    *h = kPagedH;
-    return paged;
+  const uint8_t* index = vram;
+  if (*h == kPagedH) {  // the unchained 320x400 picture
+    static uint8_t paged[kPagedW * kPagedH];
+    PagedPicture(paged);
+    index = paged;
+  } else if (mode != Mode::Graphics) {  // text mode: nothing the game draws
+    for (int y = 0; y < *h; ++y) std::memset(dst + static_cast<size_t>(y) * pitch, 0, *w * 4u);
+    return;
   }
-  std::vector<uint32_t> px(kScreenBytes, 0);
-  if (mode != Mode::Graphics) return px;
-  for (int i = 0; i < kScreenBytes; ++i) px[i] = colour[vram[i]];
+  for (int y = 0; y < *h; ++y) {
+    uint32_t* row = dst + static_cast<size_t>(y) * pitch;
+    const uint8_t* from = index + y * *w;
+    for (int x = 0; x < *w; ++x) row[x] = colour[from[x]];
+  }
+}
+
+std::vector<uint32_t> Snapshot(int* w, int* h) {
+  DisplaySize(w, h);
+  std::vector<uint32_t> px(static_cast<size_t>(*w) * *h);
+  SnapshotInto(px.data(), *w, w, h);
   return px;
 }
 
