@@ -43,6 +43,7 @@ class Backend {
 void SetBackend(Backend* b);     // nullptr: headless
 void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
 void HostQuit();                 // the window was closed
+bool QuitRequested();            // closed, or a signal came: the game ends at its next wait
 
 // The display as it is shown now, 0xRRGGBB; sets w and h.
 std::vector<uint32_t> Snapshot(int* w, int* h);

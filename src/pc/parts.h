@@ -21,7 +21,6 @@ inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size());
 bool KeyFeedOn();                   // a handler is installed
 void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
 bool DeliverHostBytes();            // what the host sent; false when nothing was waiting
-bool QuitRequested();
 void ResetKeyboard();
 
 // script.cpp: both throw Quit at a quit event.

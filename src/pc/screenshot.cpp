@@ -1,6 +1,12 @@
-// Screenshots taken when their retrace wait completes (--screenshot N:FILE).
+// Screenshots taken when their retrace wait completes (--screenshot N:FILE),
+// and the player's own, at the screenshot key.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,6 +40,39 @@ void TakeScreenshots(uint64_t retrace) {
     if (!WritePng(s.path, px.data(), w, h))
       std::fprintf(stderr, "basurix: cannot write screenshot %s\n", s.path.c_str());
   }
+}
+
+std::string ScreenshotKey() {
+  const std::string player = PlayerDir();
+  if (player.empty()) {
+    std::fprintf(stderr, "basurix: no screenshot: no place for it (HOME is not set)\n");
+    return "";
+  }
+  const std::string dir = player + "/screenshots";
+  if (!MakeDirs(dir)) {
+    std::fprintf(stderr, "basurix: cannot write screenshot into %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return "";
+  }
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  // Two in the same second: the second one gets a number.
+  std::string path = dir + "/basurix-" + stamp + ".png";
+  struct stat st;
+  for (int n = 2; stat(path.c_str(), &st) == 0; ++n)
+    path = dir + "/basurix-" + stamp + "-" + std::to_string(n) + ".png";
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = Snapshot(&w, &h);
+  if (!WritePng(path, px.data(), w, h)) {
+    std::remove(path.c_str());
+    std::fprintf(stderr, "basurix: cannot write screenshot %s\n", path.c_str());
+    return "";
+  }
+  std::fprintf(stderr, "basurix: screenshot %s\n", path.c_str());
+  return path;
 }
 
 void ResetScreenshots() {
