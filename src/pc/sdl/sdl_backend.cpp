@@ -459,8 +459,15 @@ void SdlBackend::Yield() {
   const int ms = std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 15);
   // With a gamepad SDL looks at it every millisecond while it waits for
   // events: a plain sleep to the next frame costs less.
-  if (pads_.empty()) SDL_WaitEventTimeout(nullptr, ms);
-  else SDL_Delay(ms);
+  SDL_Event e;
+  if (pads_.empty()) {
+    if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
+  } else {
+    SDL_Delay(ms);
+  }
+  // And what came meanwhile: SDL's round of events ends here, not at the
+  // start of the next pump, which would leave what comes later for the one after.
+  while (SDL_PollEvent(&e)) Handle(e);
 }
 
 void SdlBackend::WaitFrame() {
