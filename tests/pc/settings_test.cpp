@@ -3,12 +3,17 @@
 // wins for one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pc/options.h"
 #include "pc/settings.h"
+#include "support/proceso.h"
 
 namespace {
 
@@ -179,5 +184,89 @@ TEST(Settings, CommandLineWinsForTheRun) {
     EXPECT_EQ(w.mute, c.mute);
   }
 }
+
+
+// ---- Whole runs ---------------------------------------------------------------
+
+namespace runs {
+
+std::string Read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The direction keys of the trace's first life: right, left, down, up.
+std::string TracedKeys(const std::string& trace) {
+  const size_t at = trace.find("\"keys\":[");
+  return at == std::string::npos ? "none" : trace.substr(at + 8, trace.find(']', at) - at - 8);
+}
+
+// The keys bound on the key screen in a window are written to the player's
+// settings and bound again at the next start; the command line's options are
+// not written back; a headless run reads settings only from --config and
+// writes none; remember_keys = off gives the cursor keys again.
+TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
+  namespace fs = std::filesystem;
+  const std::string dir = ::testing::TempDir() + "settings_runs";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string ini = dir + "/config/basurix/basurix.ini";
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"XDG_CONFIG_HOME", dir + "/config"}, {"SDL_VIDEODRIVER", "dummy"}};
+  // The key screen from the menu: D, A, W, S once it asks (after its fades,
+  // by 540); back on the menu, the end.
+  Write(dir + "/keyscreen.keys",
+        "440 down 3\n441 up 3\n600 down 32\n600 up 32\n600 down 30\n600 up 30\n600 down 17\n600 up 17\n"
+        "600 down 31\n600 up 31\n700 quit\n");
+  Write(dir + "/game.keys", "440 down 2\n441 up 2\n1000 quit\n");
+
+  proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute", "--scale", "2",
+                                         "--input", dir + "/keyscreen.keys"},
+                                        env);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::string saved = Read(ini);
+  EXPECT_NE(saved.find("\nkeys = 32 30 17 31\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);  // --scale 2 was for that run
+  EXPECT_NE(saved.find("\nsound = on\n"), std::string::npos);  // and so was --mute
+  EXPECT_NE(saved.find("\nwindow =\n"), std::string::npos);
+
+  auto headless = [&](const std::string& script, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
+                                     "--input", script, "--trace", dir + "/trace"};
+    args.insert(args.end(), more.begin(), more.end());
+    return proceso::Ejecutar(args, env);
+  };
+  s = headless(dir + "/game.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "32,30,31,17");
+  // Headless: the settings directory's file is not read without --config,
+  // and nothing is written, not even after the key screen.
+  s = headless(dir + "/game.keys", {});
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  s = headless(dir + "/keyscreen.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(Read(ini), saved);
+
+  // remember_keys = off, and a line the game cannot read: one warning, the game plays.
+  std::string off = saved;
+  off.replace(off.find("remember_keys = on"), 18, "remember_keys = off");
+  off.replace(off.find("\nscale = 3\n"), 11, "\nscale = huge\n");
+  Write(ini, off);
+  s = headless(dir + "/game.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  const size_t line = std::count(off.begin(), off.begin() + off.find("scale = huge"), '\n') + 1;
+  EXPECT_EQ(s.err, "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");
+
+  // A --config file that is not there is a mistake in a tool's run.
+  s = headless(dir + "/game.keys", {"--config", dir + "/none.ini"});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
+  fs::remove_all(dir);
+}
+
+}  // namespace runs
 
 }  // namespace
