@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BASURIX_X11)
+#include <X11/Xatom.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +64,34 @@ bool MayHaveGpu(SDL_Window* window) {
     for (const char* ext : {"DRI3", "DRI2", "NV-GLX"})
       if (XQueryExtension(info.info.x11.display, ext, &opcode, &event, &error)) return true;
     return false;
+  }
+#else
+  (void)window;
+#endif
+  return true;
+}
+
+// Whether a window manager hands the focus from window to window. Without
+// one (a bare virtual X server, as in tests and benchmarks) the focus follows
+// the pointer: a window opened under it takes the focus from the one below,
+// which is no player leaving the game.
+bool HasWindowManager(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BASURIX_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* d = info.info.x11.display;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* value = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &left, &value) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (value) XFree(value);
+    return found;
   }
 #else
   (void)window;
@@ -548,7 +579,7 @@ void SdlBackend::OnKey(const SDL_KeyboardEvent& e) {
 void SdlBackend::OnWindow(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      unfocused_ = true;
+      unfocused_ = HasWindowManager(window_);
       // An Alt held back has not reached the game: nor does its release.
       if (held_alt_ != SDL_SCANCODE_UNKNOWN) swallowed_[held_alt_] = true;
       held_alt_ = SDL_SCANCODE_UNKNOWN;
@@ -571,8 +602,7 @@ void SdlBackend::OnWindow(const SDL_WindowEvent& e) {
     default:
       break;
   }
-  // The pause follows an event: a window that never had the focus (a virtual
-  // display with no window manager) plays on.
+  // The pause follows an event: a window that never had the focus plays on.
   paused_ = pause_unfocused_ && (unfocused_ || minimized_);
 }
 

@@ -47,14 +47,19 @@ grows_past() {
   done
 }
 
-# No window manager: nothing gives the window the focus, nothing takes it.
-"$bin" --data "$data" --mute --frames 140 >/dev/null 2>"$tmp/err0" &
+# No window manager: the focus follows the pointer, and a second window opened
+# over the first under it takes the focus without the first pausing.
+"$bin" --data "$data" --mute --frames 280 >/dev/null 2>"$tmp/err0" &
 plain=$!
+sleep 1
+"$bin" --data "$data" --mute --scale 2 --frames 70 >/dev/null 2>&1 &
+over=$!
 i=0
 while kill -0 $plain 2>/dev/null; do
-  i=$((i + 1)); [ $i -lt 200 ] || fail "140 frames without a window manager took over 20 s: paused?"; sleep 0.1
+  i=$((i + 1)); [ $i -lt 200 ] || fail "280 frames without a window manager took over 20 s: paused?"; sleep 0.1
 done
 wait $plain || fail "the run without a window manager ended with status $?: $(cat "$tmp/err0")"
+wait $over
 
 openbox >/dev/null 2>&1 &
 pids="$pids $!"
