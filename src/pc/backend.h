@@ -47,8 +47,10 @@ bool QuitRequested();            // closed, or a signal came: the game ends at i
 
 // The display as it is shown now, 0xRRGGBB; sets w and h.
 std::vector<uint32_t> Snapshot(int* w, int* h);
+// The largest display there is: the paged mode's 320x400.
+constexpr int kMaxDisplayW = 320, kMaxDisplayH = 400;
 // The same into `dst`, rows `pitch` pixels apart, with room for the largest
-// display (kPagedW x kPagedH); DisplaySize tells the size beforehand.
+// display; DisplaySize tells the size beforehand.
 void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h);
 void DisplaySize(int* w, int* h);
 

@@ -55,6 +55,8 @@ void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
 
 const uint8_t* Dac() { return dac; }
 
+static_assert(kPagedW <= kMaxDisplayW && kPagedH <= kMaxDisplayH, "a display larger than backends expect");
+
 void DisplaySize(int* w, int* h) {
   const bool paged = mode != Mode::Text && PagedDisplay();
   *w = paged ? kPagedW : kScreenW;

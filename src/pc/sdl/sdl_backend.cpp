@@ -27,6 +27,7 @@
 #include "pc/sdl/keymap.h"
 #include "pc/sdl/layout.h"
 #include "pc/sdl/overlay.h"
+#include "pc/sdl/scaler.h"
 #include "pc/synth.h"
 
 namespace pc::sdl {
@@ -135,6 +136,7 @@ class SdlBackend final : public Backend {
   void SetIcon();
   bool Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int access, Uint32 format);
   void Draw();
+  void DrawIntoSurface();
   void Handle(const SDL_Event& e);
   void OnKey(const SDL_KeyboardEvent& e);
   void OnWindow(const SDL_WindowEvent& e);
@@ -156,6 +158,16 @@ class SdlBackend final : public Backend {
   SDL_Texture* sharp_ = nullptr;  // the display magnified by whole numbers, for Scaling::Sharp
   int sharp_w_ = 0, sharp_h_ = 0;
   SDL_Texture* overlay_ = nullptr;  // the pause notice
+
+  // Without a graphics processor: the picture straight into the window's
+  // own pixels, from the display as last shown.
+  bool into_surface_ = false;
+  Scaler scaler_;
+  std::vector<uint32_t> frame_;  // kMaxDisplayW wide, room for either display
+  int frame_w_ = 0, frame_h_ = 0;
+  std::vector<uint32_t> notice_;  // the pause notice's pixels
+  int laid_w_ = 0, laid_h_ = 0, laid_pw_ = 0, laid_ph_ = 0;  // what the scaler was set up for
+
   Scaling scaling_ = Scaling::Sharp;
   Aspect aspect_ = Aspect::FourThree;
   Clock::time_point shown_;  // when the last picture went to the screen
@@ -269,34 +281,48 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   open_stamps_[3] = NowNs();
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StopTextInput();  // scan codes only: no input method in the way
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (renderer_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   if (frame_log_path_) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    if (into_surface_)
+      std::fprintf(stderr, "basurix: renderer software (straight into the window)\n");
+    else if (SDL_GetRendererInfo(renderer_, &info) == 0)
       std::fprintf(stderr, "basurix: renderer %s\n", info.name);
   }
   audio_wanted_ = !o.mute;
   return true;
 }
 
-// The graphics processor's renderer when there is one to draw with, SDL's
-// own software renderer otherwise (put straight into the window through
-// shared memory, not through OpenGL again). SDL_RENDER_DRIVER chooses for
-// itself.
+// The graphics processor's renderer when there is one to draw with;
+// otherwise the picture goes straight into the window's own pixels, put up
+// through shared memory (not through OpenGL again), or, when those pixels
+// are of another format, through SDL's software renderer.
+// SDL_RENDER_DRIVER chooses for itself ("software": the window's pixels).
 bool SdlBackend::MakeRenderer(std::string* error) {
-  const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  if (chosen || MayHaveGpu(window_)) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  bool software = chosen ? std::strcmp(chosen, "software") == 0 : !MayHaveGpu(window_);
+  if (!software) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ && !chosen && ProcessorGl(renderer_)) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
     }
+    software = !renderer_;
   }
-  if (!renderer_) {
-    if (!chosen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (software) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const Uint32 format = surface ? surface->format->format : 0;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+      into_surface_ = true;
+      frame_.assign(static_cast<size_t>(kMaxDisplayW) * kMaxDisplayH, 0);
+      return true;
+    }
   }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
@@ -417,8 +443,10 @@ void SdlBackend::Show() {
   if (frame_log_path_) frame_log_.push_back(NowNs());
   int w, h;
   DisplaySize(&w, &h);
-  if (Texture(&texture_, &tex_w_, &tex_h_, w, h, SDL_TEXTUREACCESS_STREAMING,
-              SDL_PIXELFORMAT_RGB888)) {
+  if (into_surface_) {
+    SnapshotInto(frame_.data(), kMaxDisplayW, &frame_w_, &frame_h_);
+  } else if (Texture(&texture_, &tex_w_, &tex_h_, w, h, SDL_TEXTUREACCESS_STREAMING,
+                     SDL_PIXELFORMAT_RGB888)) {
     void* dst;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
@@ -434,6 +462,7 @@ void SdlBackend::Show() {
 // The picture where the scaling puts it; black only where it does not
 // reach, since the picture covers the rest.
 void SdlBackend::Draw() {
+  if (into_surface_) return DrawIntoSurface();
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   if (!texture_ || ow <= 0 || oh <= 0) return;
@@ -471,6 +500,35 @@ void SdlBackend::Draw() {
     if (overlay_) SDL_RenderCopy(renderer_, overlay_, nullptr, &dst);
   }
   SDL_RenderPresent(renderer_);
+  shown_ = Clock::now();
+}
+
+// The same in the window's own pixels: the bars are blacked when the layout
+// changes, and only the picture's part of the window is put up each frame.
+void SdlBackend::DrawIntoSurface() {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!s || !frame_w_) return;
+  const Box box = PictureBox(s->w, s->h, frame_w_, frame_h_, scaling_, aspect_);
+  const bool laid = s->w == laid_w_ && s->h == laid_h_ && frame_w_ == laid_pw_ && frame_h_ == laid_ph_;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+  if (!laid) {
+    SDL_FillRect(s, nullptr, 0);
+    scaler_.Configure(box, frame_w_, frame_h_, scaling_);
+    laid_w_ = s->w, laid_h_ = s->h, laid_pw_ = frame_w_, laid_ph_ = frame_h_;
+  }
+  uint32_t* px = static_cast<uint32_t*>(s->pixels);
+  const int pitch = s->pitch / 4;
+  scaler_.Draw(frame_.data(), kMaxDisplayW, px, pitch);
+  if (paused_) {
+    if (notice_.empty()) {
+      notice_.resize(kOverlayW * kOverlayH);
+      PauseOverlay(notice_.data());
+    }
+    scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  const SDL_Rect all = {0, 0, s->w, s->h}, picture = Rect(box);
+  SDL_UpdateWindowSurfaceRects(window_, laid ? &picture : &all, 1);
   shown_ = Clock::now();
 }
 
