@@ -19,23 +19,25 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
 
 std::vector<Scaler::Tap> Scaler::Taps(int out, int in, Scaling scaling) {
   std::vector<Tap> taps(static_cast<size_t>(out));
-  // Sharp: the picture magnified f times (the smallest whole number that
-  // reaches the box), sampled between its pixels at each window pixel's centre.
-  const int f = (out + in - 1) / in;
-  const bool blend = scaling == Scaling::Sharp && out % in != 0;
+  // Sharp: a window pixel that two of the picture's pixels share takes each
+  // by how much of it they cover, so every one of them takes exactly out/in
+  // of the window (where the picture is magnified, at most one such edge in
+  // a window pixel).
+  const bool blend = scaling == Scaling::Sharp && out % in != 0 && out > in;
   for (int i = 0; i < out; ++i) {
+    const int a = static_cast<int>(static_cast<int64_t>(i) * in / out);
+    taps[i] = {a, a, 0};
     if (!blend) {
-      const int s = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * in / (2 * static_cast<int64_t>(out)));
-      taps[i] = {s, s, 0};
+      taps[i].a = taps[i].b = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * in / (2 * static_cast<int64_t>(out)));
       continue;
     }
-    const double u = (i + 0.5) * in * f / out - 0.5;  // in the magnified picture's pixels
-    const int k = static_cast<int>(std::floor(u));
-    const int last = in * f - 1;
-    const int k0 = std::clamp(k, 0, last), k1 = std::clamp(k + 1, 0, last);
-    const int a = k0 / f, b = k1 / f;
-    const int w = a == b ? 0 : static_cast<int>(std::lround((u - k) * 256));
-    taps[i] = w <= 0 ? Tap{a, a, 0} : w >= 256 ? Tap{b, b, 0} : Tap{a, b, w};
+    // The next pixel's edge at b * out / in in the window's pixels.
+    const int b = a + 1;
+    const int64_t edge = static_cast<int64_t>(b) * out;  // times `in`
+    if (b < in && edge < static_cast<int64_t>(i + 1) * in) {
+      const int w = static_cast<int>((static_cast<int64_t>(i + 1) * in - edge) * 256 / in);
+      if (w > 0) taps[i] = {a, b, w};
+    }
   }
   return taps;
 }
@@ -44,40 +46,50 @@ void Scaler::Configure(const Box& box, int pw, int ph, Scaling scaling) {
   box_ = box;
   xs_ = Taps(box.w, pw, scaling);
   ys_ = Taps(box.h, ph, scaling);
-  for (int s = 0; s < 2; ++s) {
-    rows_[s].assign(static_cast<size_t>(box.w), 0);
-    row_of_[s] = -1;
+  repeats_.assign(static_cast<size_t>(pw), 0);
+  for (const Tap& t : xs_) {
+    if (t.w) {
+      repeats_.clear();
+      break;
+    }
+    ++repeats_[t.a];
   }
+  across_.assign(static_cast<size_t>(box.w), 0);
+  mixed_.assign(static_cast<size_t>(pw), 0);
 }
 
-// Source row r scaled across, kept in one of the two slots: the window's
-// rows go down the picture, so the next one needs this row or the one after.
-const uint32_t* Scaler::Row(const uint32_t* src, int src_pitch, int r, int slot) {
-  for (int s = 0; s < 2; ++s)
-    if (row_of_[s] == r) return rows_[s].data();
-  uint32_t* out = rows_[slot].data();
-  const uint32_t* in = src + static_cast<size_t>(r) * src_pitch;
+void Scaler::Across(const uint32_t* in, uint32_t* out) const {
+  if (!repeats_.empty()) {  // nothing blended across: each pixel so many times
+    for (size_t x = 0; x < repeats_.size(); ++x)
+      for (int n = repeats_[x]; n > 0; --n) *out++ = in[x];
+    return;
+  }
   for (size_t x = 0; x < xs_.size(); ++x) {
     const Tap& t = xs_[x];
     out[x] = t.w ? Mix(in[t.a], in[t.b], static_cast<uint32_t>(t.w)) : in[t.a];
   }
-  row_of_[slot] = r;
-  return out;
 }
 
 void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch) {
-  // Rows are scaled once for the frame: the slots do not outlive it.
-  row_of_[0] = row_of_[1] = -1;
+  int scaled = -1;  // the source row in `across_`
   for (int y = 0; y < box_.h; ++y) {
     const Tap& t = ys_[y];
     uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
-    const uint32_t* a = Row(src, src_pitch, t.a, t.a & 1);
-    if (!t.w) {
-      std::memcpy(out, a, sizeof(uint32_t) * box_.w);
+    const uint32_t* a = src + static_cast<size_t>(t.a) * src_pitch;
+    if (t.w) {
+      // Two rows meet: mixed at the picture's width, then scaled across,
+      // which takes a third of the mixing at 960 wide.
+      const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
+      for (size_t x = 0; x < mixed_.size(); ++x) mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      Across(mixed_.data(), out);
       continue;
     }
-    const uint32_t* b = Row(src, src_pitch, t.b, t.b & 1);
-    for (int x = 0; x < box_.w; ++x) out[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+    // A row of its own, scaled across once and copied for the rows it fills.
+    if (scaled != t.a) {
+      Across(a, across_.data());
+      scaled = t.a;
+    }
+    std::memcpy(out, across_.data(), sizeof(uint32_t) * box_.w);
   }
 }
 

@@ -16,9 +16,11 @@ class Scaler {
  public:
   // A picture of pw x ph into `box`, by the rule of `scaling`: nearest
   // (and integer, whose box is a whole multiple) takes the pixel under each
-  // one of the window's; sharp blends the two pixels on either side of a
-  // boundary as the picture magnified by whole numbers and then smoothed
-  // down to the box would, so that edges are one pixel soft at most.
+  // one of the window's; sharp gives each of the picture's pixels exactly
+  // its share of the box, the one window pixel where two of them meet mixed
+  // by how much of it each covers (the picture magnified by ever larger
+  // whole numbers and smoothed down to the box comes to the same), so edges
+  // are one pixel soft at most.
   void Configure(const Box& box, int pw, int ph, Scaling scaling);
   // `src` rows `src_pitch` pixels apart; `dst` is the window's pixel (0, 0),
   // rows `dst_pitch` pixels apart, 0x00RRGGBB.
@@ -33,12 +35,13 @@ class Scaler {
     int a, b, w;
   };
   static std::vector<Tap> Taps(int out, int in, Scaling scaling);
-  const uint32_t* Row(const uint32_t* src, int src_pitch, int r, int slot);
+  void Across(const uint32_t* in, uint32_t* out) const;  // one row, by the x taps
 
   Box box_;
   std::vector<Tap> xs_, ys_;
-  std::vector<uint32_t> rows_[2];  // two source rows scaled across, by their row numbers
-  int row_of_[2] = {-1, -1};
+  std::vector<int> repeats_;  // when nothing is blended across: how often each pixel is repeated
+  std::vector<uint32_t> across_;  // a source row scaled across
+  std::vector<uint32_t> mixed_;   // two source rows mixed, at the picture's width
 };
 
 }  // namespace pc::sdl

@@ -4,6 +4,7 @@
 // the one pixel where two of them meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,23 +15,23 @@ namespace {
 using pc::Scaling;
 using pc::sdl::Box;
 
-// A picture of black and white rows in turn, its columns numbered in blue.
-std::vector<uint32_t> Stripes(int w, int h) {
+// A picture of black and white stripes in turn, rows (or columns) `across`.
+std::vector<uint32_t> Stripes(int w, int h, bool columns) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[y * w + x] = (y & 1 ? 0xFFFF00u : 0) | uint32_t(x & 0xFF);
+    for (int x = 0; x < w; ++x) px[y * w + x] = ((columns ? x : y) & 1) ? 0xFFFFFFu : 0;
   return px;
 }
 
-// How much of the window each of the picture's rows takes, in window rows,
-// read down one column: a pure row counts 1 for its own, a blended one is
-// shared by the two rows it mixes as much as its grey says.
-std::vector<double> RowShares(const std::vector<uint32_t>& out, int ow, const Box& box, int rows) {
-  std::vector<double> share(rows, 0);
+// How much of the window each stripe takes, in window pixels, read along
+// `n` pixels `step` apart from `first`: a pure pixel counts 1 for its own
+// stripe, a blended one is shared by the two it mixes as much as its grey says.
+std::vector<double> Shares(const uint32_t* first, int step, int n, int stripes) {
+  std::vector<double> share(stripes, 0);
   int r = 0;
-  for (int y = 0; y < box.h; ++y) {
-    const double white = (out[(box.y + y) * ow + box.x] >> 16 & 0xFF) / 255.0;
-    const double own = r & 1 ? white : 1 - white;  // how much of row r
+  for (int i = 0; i < n; ++i) {
+    const double white = (first[i * step] & 0xFF) / 255.0;
+    const double own = r & 1 ? white : 1 - white;  // how much of stripe r
     if (own == 1) {
       share[r] += 1;
     } else if (own == 0) {
@@ -43,32 +44,39 @@ std::vector<double> RowShares(const std::vector<uint32_t>& out, int ow, const Bo
   return share;
 }
 
-TEST(Scaler, SharpGivesEveryRowTheSameShare) {
-  const int pw = 200, ph = 200;  // rows 0..199 fit the red channel
-  const std::vector<uint32_t> src = Stripes(pw, ph);
+TEST(Scaler, SharpGivesEveryPixelTheSameShare) {
+  const int pw = 320, ph = 200;
   struct Case {
     Scaling scaling;
-    int oh;
-    double least, most;  // of the shares of the rows inside
+    int ow, oh;
   } cases[] = {
-      {Scaling::Nearest, 720, 3, 4},      // rows 3 and 4 high
-      {Scaling::Sharp, 720, 3.55, 3.65},  // 3.6 each, give or take the rounding of a blend
-      {Scaling::Sharp, 1080, 5.35, 5.45},
-      {Scaling::Sharp, 600, 3, 3},        // a whole multiple: nothing blended
+      {Scaling::Nearest, 960, 720},  // rows 3 and 4 high
+      {Scaling::Sharp, 960, 720},    // 3.6 each
+      {Scaling::Sharp, 1440, 1080},  // full screen: 4.5 across, 5.4 down
+      {Scaling::Sharp, 960, 600},    // whole multiples: nothing blended
   };
   for (const Case& c : cases) {
-    const Box box{0, 0, 600, c.oh};
-    pc::sdl::Scaler s;
-    s.Configure(box, pw, ph, c.scaling);
-    std::vector<uint32_t> out(static_cast<size_t>(box.w) * box.h, 0xABCDEF);
-    s.Draw(src.data(), pw, out.data(), box.w);
-    const std::vector<double> share = RowShares(out, box.w, box, ph);
-    double least = 1e9, most = 0;
-    for (int r = 1; r + 1 < ph; ++r) least = std::min(least, share[r]), most = std::max(most, share[r]);
-    EXPECT_NEAR(least, c.least, 0.051) << c.oh;
-    EXPECT_NEAR(most, c.most, 0.051) << c.oh;
-    // Across, 600 / 200 is a whole 3: every column pure, 3 wide.
-    for (int x = 0; x < box.w; ++x) ASSERT_EQ(out[box.w * 7 + x] & 0xFF, uint32_t(x / 3)) << x;
+    const Box box{0, 0, c.ow, c.oh};
+    for (bool columns : {false, true}) {
+      const std::vector<uint32_t> src = Stripes(pw, ph, columns);
+      pc::sdl::Scaler s;
+      s.Configure(box, pw, ph, c.scaling);
+      std::vector<uint32_t> out(static_cast<size_t>(box.w) * box.h, 0xABCDEF);
+      s.Draw(src.data(), pw, out.data(), box.w);
+      const int n = columns ? box.w : box.h, stripes = columns ? pw : ph;
+      const std::vector<double> share =
+          Shares(out.data() + (columns ? box.w * 7 : 5), columns ? 1 : box.w, n, stripes);
+      double least = 1e9, most = 0;
+      for (int r = 1; r + 1 < stripes; ++r) least = std::min(least, share[r]), most = std::max(most, share[r]);
+      const double exact = double(n) / stripes;
+      if (c.scaling == Scaling::Nearest) {  // whole pixels, as many as fall on each
+        EXPECT_EQ(least, std::floor(exact)) << c.ow << " " << columns;
+        EXPECT_EQ(most, std::ceil(exact)) << c.ow << " " << columns;
+      } else {
+        EXPECT_NEAR(least, exact, 0.02) << c.ow << " " << columns;
+        EXPECT_NEAR(most, exact, 0.02) << c.ow << " " << columns;
+      }
+    }
   }
 }
 
