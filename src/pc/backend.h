@@ -26,7 +26,7 @@ class Backend {
   virtual ~Backend() = default;
   // Shows the display as it is now: by default a Snapshot handed to Present;
   // a backend that converts straight into its own memory does it here.
-  virtual void Show();
+  virtual void ShowDisplay();
   // The display as 0xRRGGBB pixels, w x h (320x200, or 320x400 in the paged mode).
   virtual void Present(const uint32_t* /*pixels*/, int /*w*/, int /*h*/) {}
   virtual void WaitFrame() = 0;  // until the start of the next frame

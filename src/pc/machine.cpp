@@ -27,7 +27,7 @@ void DeliverDue() {
 
 }  // namespace
 
-void Backend::Show() {
+void Backend::ShowDisplay() {
   int w, h;
   std::vector<uint32_t> px = Snapshot(&w, &h);
   Present(px.data(), w, h);
@@ -40,7 +40,7 @@ uint64_t Retraces() { return retraces; }
 
 void WaitRetrace() {
   if (backend) {
-    backend->Show();
+    backend->ShowDisplay();
     backend->WaitFrame();
     // The key screen binds its keys between retraces: a change is seen at
     // the first retrace after it, and kept for the next start.

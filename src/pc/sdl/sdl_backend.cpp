@@ -121,7 +121,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override;
   bool Open(const BackendOptions& o, std::string* error);
 
-  void Show() override;
+  void ShowDisplay() override;
   void WaitFrame() override;
   void Pump() override;
   void Yield() override;
@@ -437,7 +437,7 @@ bool SdlBackend::Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int ac
 
 // The display converted straight into the texture's memory: no picture of
 // its own in between.
-void SdlBackend::Show() {
+void SdlBackend::ShowDisplay() {
   // Two stamps: when the frame is handed over (the game's pacing) and when the
   // display server has taken it (what start-up costs until a player sees it).
   if (frame_log_path_) frame_log_.push_back(NowNs());
@@ -541,7 +541,7 @@ void SdlBackend::Yield() {
   waiting_ = true;
   Clock::time_point now = Clock::now();
   if (now - shown_ >= kPeriod) {
-    Show();
+    ShowDisplay();
     now = Clock::now();
   }
   const double left = std::chrono::duration<double>(shown_ + kPeriod - now).count();
