@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web setup-deb build run test preview clean web web-serve deb deb-test
+.PHONY: all setup setup-test setup-web setup-bench setup-fuzz setup-deb build run test bench preview clean \
+        web web-serve fuzz deb deb-test
 
 all: build
 
@@ -13,6 +14,10 @@ setup-test:
 	@sh scripts/setup test
 setup-web:
 	@sh scripts/setup web
+setup-bench:
+	@sh scripts/setup bench
+setup-fuzz:
+	@sh scripts/setup fuzz
 setup-deb:
 	@sh scripts/setup deb
 
@@ -30,6 +35,12 @@ test: setup-test build
 	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ] && command -v em++ >/dev/null; then \
 	  $(MAKE) --no-print-directory web; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The benchmarks (bench/): one table, each figure beside its baseline.
+bench: setup-bench build
+	cmake -S . -B $(BUILD) -DBASURIX_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) sh bench/run.sh $(BUILD)
 
 preview: build
 	cmake --build $(BUILD) --target preview
@@ -54,8 +65,8 @@ deb-test: deb
 
 # ---- The game on a web page (Emscripten) ------------------------------------
 # `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says
-# what is there), packing the data made by the native build; `make web-serve`
-# serves it on 127.0.0.1 for a browser (WEB_PORT=8000).
+# what is there); `make web-serve` serves it on 127.0.0.1 for a browser
+# (WEB_PORT=8000), gzipped, with the cache headers a static host should send.
 WEB_PORT ?= 8000
 # Debian's Emscripten runs its JavaScript tools with the system's modules.
 WEB_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
@@ -68,5 +79,18 @@ web: setup-web $(BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
 
 web-serve: web
-	@echo "BASURIX on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+	python3 src/pc/web/serve.py --dir $(BUILD)/web --port $(WEB_PORT)
+
+# ---- Fuzzing (clang's libFuzzer) ---------------------------------------------
+# `make fuzz` builds the targets of fuzz/ into $(FUZZ_BUILD) and runs each for
+# FUZZ_SECONDS, FUZZ_JOBS at a time (fuzz/run.sh says where a failing input
+# is kept). FUZZ_TARGETS="maze game" runs only those.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+fuzz: setup-fuzz
+	test -f $(FUZZ_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DBASURIX_FUZZ=ON -DBASURIX_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -3,6 +3,8 @@
 //   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU, wall time and peak memory
 //   bench_frames stats LOG [SKIP]          frame periods of a frame log
 //   bench_frames startup N LOG -- CMD...   time from launch to the first frame and peak memory, N runs
+//   bench_frames repeat N -- CMD ARGS...   runs CMD N times: the medians of its wall
+//                                          and CPU seconds, its largest peak memory
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +27,9 @@ int64_t NowNs() {
       .count();
 }
 
-// Starts argv[0..] and waits; returns its exit status, its CPU seconds and wall seconds.
-int Launch(char** argv, const char* log, double* cpu, double* wall, long* peak_kb = nullptr) {
+// Starts argv[0..] and waits; returns its exit status, its CPU seconds and wall
+// seconds, and its peak resident memory in KiB.
+int Launch(char** argv, const char* log, double* cpu, double* wall, long* peak_kib = nullptr) {
   int64_t t0 = NowNs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -41,7 +44,7 @@ int Launch(char** argv, const char* log, double* cpu, double* wall, long* peak_k
   *wall = (NowNs() - t0) / 1e9;
   *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
          ru.ru_stime.tv_usec / 1e6;
-  if (peak_kb) *peak_kb = ru.ru_maxrss;
+  if (peak_kib) *peak_kib = ru.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -81,10 +84,10 @@ int Run(int argc, char** argv) {
   char** cmd = AfterDashes(argc, argv);
   if (!cmd) return 2;
   double cpu, wall;
-  long peak_kb = 0;
-  int rc = Launch(cmd, nullptr, &cpu, &wall, &peak_kb);
+  long peak_kib = 0;
+  int rc = Launch(cmd, nullptr, &cpu, &wall, &peak_kib);
   std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d  peak %.1f MB\n", cpu, wall,
-              100 * cpu / wall, rc, peak_kb / 1024.0);
+              100 * cpu / wall, rc, peak_kib / 1024.0);
   return rc;
 }
 
@@ -129,9 +132,9 @@ int Startup(int argc, char** argv) {
     std::remove(log);
     int64_t t0 = NowNs();
     double cpu, wall;
-    long peak_kb = 0;
-    Launch(cmd, log, &cpu, &wall, &peak_kb);
-    peaks.push_back(peak_kb);
+    long peak_kib = 0;
+    Launch(cmd, log, &cpu, &wall, &peak_kib);
+    peaks.push_back(peak_kib);
     std::vector<int64_t> handed = ReadLog(log, 0), shown = ReadLog(log, 1);
     std::vector<int64_t> open = ReadOpenStamps(log);
     if (shown.empty()) {
@@ -155,6 +158,32 @@ int Startup(int argc, char** argv) {
   return 0;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int Repeat(int argc, char** argv) {
+  const int n = std::atoi(argv[2]);
+  char** cmd = AfterDashes(argc, argv);
+  if (!cmd || n < 1) return 2;
+  std::vector<double> walls, cpus;
+  long peak = 0;
+  for (int i = 0; i < n; ++i) {
+    double cpu, wall;
+    long kib = 0;
+    if (int rc = Launch(cmd, nullptr, &cpu, &wall, &kib)) {
+      std::printf("exit %d\n", rc);
+      return 1;
+    }
+    walls.push_back(wall);
+    cpus.push_back(cpu);
+    peak = std::max(peak, kib);
+  }
+  std::printf("wall %.6f cpu %.6f peak %ld\n", Median(walls), Median(cpus), peak);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +191,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !std::strcmp(argv[1], "stats"))
     return Stats(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0);
   if (argc >= 6 && !std::strcmp(argv[1], "startup")) return Startup(argc, argv);
+  if (argc >= 5 && !std::strcmp(argv[1], "repeat")) return Repeat(argc, argv);
   std::fprintf(stderr,
-               "usage: bench_frames run -- CMD... | stats LOG [SKIP] | startup N LOG -- CMD...\n");
+               "usage: bench_frames run -- CMD... | stats LOG [SKIP] | startup N LOG -- CMD... |"
+               " repeat N -- CMD...\n");
   return 2;
 }

@@ -14,9 +14,9 @@ cmake --build "$BUILD" --target basurix bench_retrace bench_frames >/dev/null
 [ -d "$DATA" ] || { echo "headless_bench: no data directory $DATA"; exit 2; }
 
 echo "headless benchmark: $FRAMES frames, data $DATA"
-"$BUILD/bench_retrace" "$DATA" "$FRAMES" 2>/dev/null
+"$BUILD/bench/bench_retrace" "$DATA" "$FRAMES" 2>/dev/null
 # The program itself, start to end (start-up and presentation included).
-OUT=$("$BUILD/bench_frames" run -- "$BUILD/basurix" --headless --data "$DATA" --frames "$FRAMES" \
+OUT=$("$BUILD/bench/bench_frames" run -- "$BUILD/basurix" --headless --data "$DATA" --frames "$FRAMES" \
       2>/dev/null)
 echo "basurix --headless --frames $FRAMES: $OUT"
 echo "$OUT" | awk -v f="$FRAMES" '{ printf "  = %.2f M retrace waits/s\n", f / $5 / 1e6 }'

@@ -5,9 +5,15 @@
 #
 #   bench/window_bench.sh [BUILD_DIR [DATA_DIR]]
 #
-# BENCH_SECONDS (default 30): attract-loop time measured, after the presentation.
+# BENCH_SECONDS (default 30): time measured, after the presentation.
+# BENCH_INPUT: an input script for the game (play rather than the attract loop);
+#   BENCH_SKIP (default 330): the frames before the measured part.
+# BENCH_PARTS (default "pace startup keywait"): the pacing and CPU beside the
+#   floor, the start-up to the first frame beside the floor's, the CPU of a
+#   screen that waits for a key beside the attract loop's.
 # BENCH_CONFIG: a settings file for the game (--config), e.g. to compare one
 #   scaling with another; by default the game's own defaults.
+# BENCH_DISPLAY (default 81): the first X display tried, and the eight after it.
 # BENCH_RENDERERS (default "opengl software"): SDL render drivers to try, the
 #   same for both programs; "software" is SDL's own, put up through X shared
 #   memory ("default": the game's own choice, which takes "software" when
@@ -20,19 +26,22 @@ DATA=${2:-$BUILD/data}
 SECS=${BENCH_SECONDS:-30}
 RENDERERS=${BENCH_RENDERERS:-opengl software}
 SCALE=3
+INPUT=${BENCH_INPUT:-}
+PARTS=${BENCH_PARTS:-pace startup keywait}
 CONFIG_ARGS=""
 if [ -n "${BENCH_CONFIG:-}" ]; then CONFIG_ARGS="--config $BENCH_CONFIG"; fi
 
 command -v Xvfb >/dev/null || { echo "window_bench: needs Xvfb (apt-get install xvfb)"; exit 2; }
 cmake --build "$BUILD" --target basurix bench_floor bench_frames >/dev/null
-# The benchmarks' programs are built into bench/ of the build tree.
-B="$BUILD/bench"
-[ -x "$B/bench_frames" ] || B="$BUILD"
 [ -d "$DATA" ] || { echo "window_bench: no data directory $DATA"; exit 2; }
 
-# A display of our own (BENCH_DISPLAY: the first number tried).
-n=${BENCH_DISPLAY:-71}
-while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+# A display of our own, nine from BENCH_DISPLAY.
+first=${BENCH_DISPLAY:-81}
+n=$first
+while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do
+  n=$((n + 1))
+  [ $n -le $((first + 8)) ] || { echo "window_bench: no free display :$first-:$((first + 8))"; exit 2; }
+done
 Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 OUT=$(mktemp -d)
@@ -45,23 +54,26 @@ export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 # The presentation (fades and the held picture) takes 311 frames; skip a little more.
-SKIP=330
+SKIP=${BENCH_SKIP:-330}
 FRAMES=$(awk -v s="$SECS" -v k="$SKIP" 'BEGIN { printf "%d", k + s * 25175000 / (800 * 449) + 1 }')
 FLOOR_SECS=$(awk -v f="$FRAMES" 'BEGIN { printf "%.2f", f * 800 * 449 / 25175000 }')
 
-echo "window benchmark: ${SECS} s of the attract loop at scale $SCALE under Xvfb :$n," \
-     "data $DATA, $(nproc) cores"
+what="the attract loop"
+[ -z "$INPUT" ] || what="the game playing $INPUT"
+case " $PARTS " in *" pace "*) ;; *) RENDERERS= ;; esac
+echo "window benchmark: ${SECS} s of $what at scale $SCALE under Xvfb :$n," \
+     "data $DATA, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $RENDERERS; do
   unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
   if [ "$r" != default ]; then export SDL_RENDER_DRIVER=$r; fi
   # SDL would otherwise put a software renderer's picture up through OpenGL.
   if [ "$r" = software ]; then export SDL_FRAMEBUFFER_ACCELERATION=0; fi
-  BASURIX_FRAME_LOG=$OUT/game.log "$B/bench_frames" run -- \
-      "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames "$FRAMES" \
+  BASURIX_FRAME_LOG=$OUT/game.log "$BUILD/bench/bench_frames" run -- \
+      "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames "$FRAMES" ${INPUT:+--input "$INPUT"} \
       >"$OUT/game.cpu" 2>"$OUT/game.err" &
   GAME=$!
-  BASURIX_FRAME_LOG=$OUT/floor.log "$B/bench_frames" run -- \
-      "$B/bench_floor" --scale $SCALE --seconds "$FLOOR_SECS" \
+  BASURIX_FRAME_LOG=$OUT/floor.log "$BUILD/bench/bench_frames" run -- \
+      "$BUILD/bench/bench_floor" --scale $SCALE --seconds "$FLOOR_SECS" \
       >"$OUT/floor.cpu" 2>"$OUT/floor.err" &
   FLOOR=$!
   wait $GAME || true
@@ -71,9 +83,9 @@ for r in $RENDERERS; do
        "(floor: $(sed -n 's/.*renderer //p' "$OUT/floor.err" | head -1))"
   grep -h "no sound" "$OUT/game.err" || true
   echo "game:  $(cat "$OUT/game.cpu")"
-  "$B/bench_frames" stats "$OUT/game.log" $SKIP | sed 's/^/  /'
+  "$BUILD/bench/bench_frames" stats "$OUT/game.log" $SKIP | sed 's/^/  /'
   echo "floor: $(cat "$OUT/floor.cpu")"
-  "$B/bench_frames" stats "$OUT/floor.log" $SKIP | sed 's/^/  /'
+  "$BUILD/bench/bench_frames" stats "$OUT/floor.log" $SKIP | sed 's/^/  /'
   awk -v g="$(cut -d' ' -f2 "$OUT/game.cpu")" -v gw="$(cut -d' ' -f6 "$OUT/game.cpu")" \
       -v f="$(cut -d' ' -f2 "$OUT/floor.cpu")" -v fw="$(cut -d' ' -f6 "$OUT/floor.cpu")" \
       'BEGIN { printf "CPU per wall second: game %.3f, floor %.3f: %.2f times the floor (goal <= 1.5)\n",
@@ -81,21 +93,29 @@ for r in $RENDERERS; do
 done
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 
+case " $PARTS " in *" startup "*)
 echo
 echo "== start-up to the first frame, the game's own choice of renderer (the game's own"
 echo "   part: launch to backend, and renderer to frame handed; the rest is SDL, X and GL)"
-"$B/bench_frames" startup 10 "$OUT/start.log" -- \
+"$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
-"$B/bench_frames" startup 10 "$OUT/start.log" -- \
+"$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
+"$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
+    "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 2>/dev/null | sed 's/^/  floor:       /'
 echo "== the same with SDL_RENDER_DRIVER=software (no OpenGL driver loaded)"
-SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$B/bench_frames" startup 10 \
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
     "$OUT/start.log" -- "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute \
     2>/dev/null | sed 's/^/  --mute:      /'
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
+    "$OUT/start.log" -- "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 \
+    2>/dev/null | sed 's/^/  floor:       /'
+;; esac
 
 # A screen that waits for a key without waiting for a frame (here the key
-# screen) beside the attract loop, both at once, from the game's own choice of
+# screen) beside the attract loop, both at once, with the game's own choice of
 # renderer; sampled from /proc once both stand on their screen.
+case " $PARTS " in *" keywait "*) ;; *) exit 0 ;; esac
 echo
 echo "== CPU while a screen waits for a key (the key screen) beside the attract loop, ${SECS} s"
 printf '440 down 3\n441 up 3\n' >"$OUT/keyscreen.keys"

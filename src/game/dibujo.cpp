@@ -53,7 +53,7 @@ void DigitoYSonido(Partida* p) {
   const int d = p->digitscore;
   const char digit = scoreascii[d];
   const int x = XDigito(d);
-  Dibujar320200(Fondo, x, kMarcadorY, VGA, x, kMarcadorY, 17, 17);
+  CopiarBloque<17, 17>(Fondo, x, kMarcadorY, VGA, x, kMarcadorY);
   // Only the ten digit pictures are on the sheet's digit row.
   if (digit >= '0' && digit <= '9') PutSprite(x, kMarcadorY, Sprites2 + 16 * (digit - '0'), VGA);
   p->digitscore = d >= 7 ? 0 : d + 1;

@@ -77,11 +77,24 @@ void ComponerTablero(Partida* p) {
   }
 }
 
-// The score as text; a score of ten digits would not fit the record's
-// field, so it is cut rather than written past the end.
+// The score as text, as "%08ld" writes it: a minus sign for a negative
+// score, zeros in front up to eight characters in all. A score of ten digits
+// would not fit the record's field, so it is cut rather than written past the
+// end. Written by hand: the pass does this every frame.
 void FormatearScore(int32_t score) {
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%08ld", static_cast<long>(score));
+  char texto[12];
+  uint32_t u = score < 0 ? 0u - static_cast<uint32_t>(score) : static_cast<uint32_t>(score);
+  char cifras[10];
+  int n = 0;
+  do {
+    cifras[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  int k = 0;
+  if (score < 0) texto[k++] = '-';
+  while (k + n < 8) texto[k++] = '0';
+  while (n) texto[k++] = cifras[--n];
+  texto[k] = 0;
   std::memcpy(scoreascii, texto, sizeof scoreascii - 1);
   scoreascii[sizeof scoreascii - 1] = 0;
 }

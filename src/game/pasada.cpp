@@ -1,7 +1,9 @@
 // One pass of the frame loop: the Zampi, what it picks up, the enemies, the
 // timers and cheat keys, the contacts, the drawing, the bonus item, the score
 // digit and the sound, the level end and ESC, in this order.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "actors/SPRITE.h"
 #include "common/azar.h"
@@ -176,9 +178,16 @@ void Pasada(Partida* p) {
   FILE* const traza = pc::Trace();
   uint8_t pulsadas[128];
   int npulsadas = 0;
-  if (traza)
-    for (int k = 0; k < 128; ++k)
-      if (teclas[k]) pulsadas[npulsadas++] = static_cast<uint8_t>(k);
+  if (traza) {
+    // Eight keys at a time: mostly none or one is held.
+    for (int k = 0; k < 128; k += 8) {
+      uint64_t ocho;
+      std::memcpy(&ocho, teclas + k, 8);
+      if (ocho == 0) continue;
+      for (int j = k; j < k + 8; ++j)
+        if (teclas[j]) pulsadas[npulsadas++] = static_cast<uint8_t>(j);
+    }
+  }
 
   p->borrarsuelo = 0;
   if (zampi.morir == 0)

@@ -31,13 +31,31 @@ class Linea {
   Linea& Num(long long v) {
     unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
     if (v < 0) *p_++ = '-';
+    if (u < 10) {  // most numbers of a pass line
+      *p_++ = static_cast<char>('0' + u);
+      return *this;
+    }
+    // Two digits at a time, from the right.
+    static const char pares[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char tmp[24];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u);
-    while (n) *p_++ = tmp[--n];
+    char* t = tmp + sizeof tmp;
+    while (u >= 100) {
+      t -= 2;
+      std::memcpy(t, pares + 2 * (u % 100), 2);
+      u /= 100;
+    }
+    if (u >= 10) {
+      t -= 2;
+      std::memcpy(t, pares + 2 * u, 2);
+    } else {
+      *--t = static_cast<char>('0' + u);
+    }
+    const size_t n = static_cast<size_t>(tmp + sizeof tmp - t);
+    std::memcpy(p_, t, n);
+    p_ += n;
     return *this;
   }
   // A maze row as a JSON string: bytes outside 32..126 as \u00XX.

@@ -26,12 +26,9 @@ const char KeyToStr[89][12] = {
 
 namespace {
 
-// What the screen shows for a key. The font has no glyphs above 127, so the
-// two names made of such a byte get a stand-in it can draw.
+// What the screen shows for a key: its name, nothing past the table's end.
 const char* NombreVisible(int k) {
   if (k < 0 || k >= 89) return "";
-  if (k == 39) return "N";
-  if (k == 13) return "";
   return KeyToStr[k];
 }
 

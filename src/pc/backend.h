@@ -21,12 +21,30 @@ struct WindowState {
   bool fullscreen = false;
 };
 
+// The display as it is shown now, 0xRRGGBB; sets w and h.
+std::vector<uint32_t> Snapshot(int* w, int* h);
+// The same into `px`, which keeps its memory from one frame to the next.
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h);
+// The largest display there is: the paged mode's 320x400.
+constexpr int kMaxDisplayW = 320, kMaxDisplayH = 400;
+// The same into `dst`, rows `pitch` pixels apart, with room for the largest
+// display; DisplaySize tells the size beforehand.
+void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h);
+void DisplaySize(int* w, int* h);
+
 class Backend {
  public:
   virtual ~Backend() = default;
   // Shows the display as it is now: by default a Snapshot handed to Present;
   // a backend that converts straight into its own memory does it here.
-  virtual void ShowDisplay();
+  // (Defined here: a class with no virtual of its own defined out of line
+  // has its type in every module that uses it, the window's included.)
+  virtual void ShowDisplay() {
+    static std::vector<uint32_t> px;  // no allocation a frame
+    int w, h;
+    Snapshot(&px, &w, &h);
+    Present(px.data(), w, h);
+  }
   // The display as 0xRRGGBB pixels, w x h (320x200, or 320x400 in the paged mode).
   virtual void Present(const uint32_t* /*pixels*/, int /*w*/, int /*h*/) {}
   virtual void WaitFrame() = 0;  // until the start of the next frame
@@ -44,15 +62,6 @@ void SetBackend(Backend* b);     // nullptr: headless
 void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
 void HostQuit();                 // the window was closed
 bool QuitRequested();            // closed, or a signal came: the game ends at its next wait
-
-// The display as it is shown now, 0xRRGGBB; sets w and h.
-std::vector<uint32_t> Snapshot(int* w, int* h);
-// The largest display there is: the paged mode's 320x400.
-constexpr int kMaxDisplayW = 320, kMaxDisplayH = 400;
-// The same into `dst`, rows `pitch` pixels apart, with room for the largest
-// display; DisplaySize tells the size beforehand.
-void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h);
-void DisplaySize(int* w, int* h);
 
 // The screenshot key: the picture as shown, as PNG, into the player's
 // screenshots folder under a name of its date and time; says where (or why

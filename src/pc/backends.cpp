@@ -1,5 +1,6 @@
 // The one place that knows which host backends this program has.
 #include "pc/backend.h"
+#include "pc/parts.h"
 
 #if defined(BASURIX_BACKEND_SDL)
 #include "pc/sdl/sdl_backend.h"
@@ -11,9 +12,19 @@
 namespace pc {
 
 namespace {
+#if defined(BASURIX_BACKEND_SDL_MODULE)
+// The window backend linked into a module of its own (pc/module/), loaded
+// only when a window opens.
+std::unique_ptr<Backend> CreateSdl(const BackendOptions& options, std::string* error) {
+  return LoadBackendModule("sdl", options, error);
+}
+#endif
+
 const BackendEntry kBackends[] = {
 #if defined(BASURIX_BACKEND_SDL)
     {"sdl", sdl::Create},
+#elif defined(BASURIX_BACKEND_SDL_MODULE)
+    {"sdl", CreateSdl},
 #endif
 #if defined(BASURIX_BACKEND_WEB)
     {"web", web::Create},

@@ -59,10 +59,19 @@ std::string DataPath(const char* name) {
 
 // A data file is opened without blocking and must be a plain file: a FIFO
 // or a device in its place would otherwise hang the game or feed it for ever.
+// The name as given is tried first, so that a file found is opened once, with
+// no look-up before it.
 FILE* OpenData(const char* name, const char* mode, bool quiet) {
-  const std::string path = DataPath(name);
-  if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (mode[0] != 'r') return std::fopen(DataPath(name).c_str(), mode);
+  std::string path = data_dir + "/" + name;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    std::string other = DataPath(name);
+    if (other != path) {
+      path = std::move(other);
+      fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+  }
   if (fd < 0) {
     const int why = errno;
     if (!quiet)
@@ -76,7 +85,7 @@ FILE* OpenData(const char* name, const char* mode, bool quiet) {
     if (!quiet) SayOnce(name, "data file " + path + " is not a regular file");
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // reads block again, as a plain file's do
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
@@ -127,12 +136,13 @@ void AdoptFromData(const char* name, const std::string& path) {
   if (!f) return;
   std::vector<uint8_t> bytes;
   uint8_t buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
   std::string why;
   if (SaveFile(path, bytes.data(), bytes.size(), &why))
-    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n", DataPath(name).c_str(),
-                 path.c_str());
+    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n",
+                 DataPath(name).c_str(), path.c_str());
   else
     SayOnce(name, "cannot copy the earlier " + DataPath(name) + ": " + why);
 }
@@ -173,7 +183,9 @@ bool MakeDirs(const std::string& dir) {
 
 bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
   const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   if (!MakeDirs(dir)) {
     *why = dir + ": " + std::strerror(errno);
     return false;

@@ -27,12 +27,6 @@ void DeliverDue() {
 
 }  // namespace
 
-void Backend::ShowDisplay() {
-  int w, h;
-  std::vector<uint32_t> px = Snapshot(&w, &h);
-  Present(px.data(), w, h);
-}
-
 Backend* CurrentBackend() { return backend; }
 void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }

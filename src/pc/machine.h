@@ -18,6 +18,8 @@ namespace pc {
 void SetFrameLimit(uint64_t frames);  // 0: none
 // What pc::BoundKey reads (pc::Run sets it from the game's main).
 void SetGameHooks(const GameHooks& hooks);
+// Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
+void KeepSpeakerLog(bool on);
 void AddScreenshot(uint64_t retrace, std::string path);
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
 void SetRecord(FILE* f);

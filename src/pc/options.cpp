@@ -18,7 +18,8 @@ const char kUsage[] =
     "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] [--version]\n"
     "\n"
     "  --data DIR             where the game data is (default: the current directory\n"
-    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR ")\n"
+    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR
+    ")\n"
     "  --scores FILE          the high-score table to read and write (default:\n"
     "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"
     "  --config FILE          the settings to read and write (default: basurix.ini in\n"
@@ -95,11 +96,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       } else if (a == "--config") {
         o->config = v;
       } else if (a == "--scale") {
-        if (!ParseCount(v, &n) || n < 1 || n > 16) return fail("--scale wants 1..16, not '" + Echo(v) + "'");
+        if (!ParseCount(v, &n) || n < 1 || n > 16)
+          return fail("--scale wants 1..16, not '" + Echo(v) + "'");
         o->window.scale = static_cast<int>(n);
         o->scale_given = true;
       } else if (a == "--frames") {
-        if (!ParseCount(v, &n) || n < 1) return fail("--frames wants a positive count, not '" + Echo(v) + "'");
+        if (!ParseCount(v, &n) || n < 1)
+          return fail("--frames wants a positive count, not '" + Echo(v) + "'");
         o->frames = n;
       } else {
         const size_t colon = v.find(':');

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pc/backend.h"
@@ -11,6 +12,14 @@
 namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless
+
+// The directory of the running program, empty when the system does not say.
+std::string ProgramDir();
+
+// module/load.cpp: the backend in the module basurix-NAME.so, loaded now;
+// nullptr with `error` set to one line when there is none or it cannot open.
+std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,
+                                           std::string* error);
 
 // A word of the user's (a script's, an option's) as an error shows it: at
 // most 40 characters, control bytes escaped.
@@ -34,6 +43,7 @@ void ResetRecord();
 
 // screenshot.cpp
 void TakeScreenshots(uint64_t retrace);
+bool ScreenshotFailed();  // one could not be written (and was said)
 void ResetScreenshots();
 
 // vga.cpp, speaker.cpp, files.cpp

@@ -30,9 +30,26 @@ enum class Mode { Text, Graphics, Planar400 };
 uint8_t* FrameBuffer();  // 64000 bytes, the 320x200 mode's display memory
 void SetMode(Mode m);    // mode set as the BIOS does it: memory cleared, default colours
 Mode GetMode();
-void SetDac(int index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit values
-void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b);
-const uint8_t* Dac();  // 768 bytes, 6-bit
+// The 256 colour registers, red, green, blue, 6 bits each. A plain array the
+// game's palette code reaches inline: every fade step sets all 768 of them.
+extern uint8_t dac_registers[768];
+inline void SetDac(int index, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t* e = dac_registers + 3 * (index & 255);
+  e[0] = r & 63;
+  e[1] = g & 63;
+  e[2] = b & 63;
+}
+inline void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
+  const uint8_t* e = dac_registers + 3 * (index & 255);
+  *r = e[0];
+  *g = e[1];
+  *b = e[2];
+}
+// All 256 registers from 768 values, as 256 SetDac calls would set them.
+inline void LoadDac(const uint8_t* rgb) {
+  for (int i = 0; i < 768; ++i) dac_registers[i] = rgb[i] & 63;
+}
+inline const uint8_t* Dac() { return dac_registers; }  // 768 bytes, 6-bit
 
 // Presents the display, waits for the start of the next frame and delivers the
 // keys due by then. Throws Quit.
@@ -50,7 +67,8 @@ void PollKeys();
 void Sound(unsigned hz);
 void NoSound();
 double SpeakerFrequency();  // 0 when silent; the timer chip's real frequency
-// Every change of the speaker as (retrace, frequency), frequency 0 = silence.
+// Every change of the speaker as (retrace, frequency), frequency 0 = silence,
+// since KeepSpeakerLog(true) (pc/machine.h); empty otherwise.
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog();
 
 // ---- Files -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/output.h"
+#include "pc/parts.h"
 #include "pc/settings.h"
 
 #ifndef BASURIX_VERSION
@@ -60,15 +61,10 @@ bool HoldsData(const std::string& dir) {
 
 std::string FindDataDir() {
   if (HoldsData(".")) return ".";
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = 0;
-    std::string dir(exe);
-    dir.erase(dir.rfind('/'));
+  const std::string dir = ProgramDir();
+  if (!dir.empty())
     for (const char* rel : {"/data", "/../share/basurix"})
       if (HoldsData(dir + rel)) return dir + rel;
-  }
   return BASURIX_INSTALL_DATADIR;
 }
 
@@ -81,11 +77,15 @@ bool ReadText(const std::string& path, const char* what, std::string* text, std:
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     close(fd);
     *error = std::string(what) + " " + path + " is a directory";
     return false;
   }
+  // A plain file is read into room of its own size, with no copy on the way.
+  if (stated && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxScript)
+    text->reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
@@ -140,6 +140,16 @@ void OnSignal(int) { HostQuit(); }
 
 }  // namespace
 
+std::string ProgramDir() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  const std::string path(exe);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetGameHooks(hooks);
   Options o;
@@ -185,7 +195,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     trace = record = nullptr;
     return ok;
   };
-  if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error))) return Fail("cannot write trace " + error);
+  if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error)))
+    return Fail("cannot write trace " + error);
   if (!o.record.empty() && !(record = OpenOutput(o.record, &error))) {
     close_outputs(&error);
     return Fail("cannot write record " + error);
@@ -217,8 +228,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
-  // With a window a tool may follow the trace while the game runs.
-  if (trace && backend) setvbuf(trace, nullptr, _IOLBF, 0);
+  // With a window a tool may follow the trace while the game runs; headless,
+  // a pass line is a few hundred bytes and a large buffer saves the writes.
+  if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
   SetTrace(trace);
   SetRecord(record);
   std::signal(SIGTERM, OnSignal);
@@ -241,6 +253,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetTrace(nullptr);
   SetRecord(nullptr);
   if (!close_outputs(&error)) return Fail(error);
+  // A screenshot that could not be written was said when it happened.
+  if (ScreenshotFailed() && status == 0) return 2;
   return status;
 }
 

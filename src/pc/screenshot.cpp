@@ -22,6 +22,22 @@ struct Shot {
 };
 std::vector<Shot> shots;  // sorted by retrace
 size_t next_shot = 0;
+bool failed = false;
+
+// The display as it is shown now, written beside its place and renamed when
+// whole: a failed write (a full disk) leaves no broken picture behind. False
+// with the reason's errno.
+bool WriteShown(const std::string& path, int* why) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px = Snapshot(&w, &h);
+  const std::string temporary = path + ".tmp";
+  errno = 0;
+  if (WritePng(temporary, px.data(), w, h) && std::rename(temporary.c_str(), path.c_str()) == 0)
+    return true;
+  *why = errno ? errno : EIO;
+  std::remove(temporary.c_str());
+  return false;
+}
 
 }  // namespace
 
@@ -35,12 +51,16 @@ void TakeScreenshots(uint64_t retrace) {
   while (next_shot < shots.size() && shots[next_shot].retrace <= retrace) {
     const Shot& s = shots[next_shot++];
     if (s.retrace != retrace) continue;
-    int w = 0, h = 0;
-    std::vector<uint32_t> px = Snapshot(&w, &h);
-    if (!WritePng(s.path, px.data(), w, h))
-      std::fprintf(stderr, "basurix: cannot write screenshot %s\n", s.path.c_str());
+    int why = 0;
+    if (!WriteShown(s.path, &why)) {
+      failed = true;
+      std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", s.path.c_str(),
+                   std::strerror(why));
+    }
   }
 }
+
+bool ScreenshotFailed() { return failed; }
 
 std::string ScreenshotKey() {
   const std::string player = PlayerDir();
@@ -64,11 +84,9 @@ std::string ScreenshotKey() {
   struct stat st;
   for (int n = 2; stat(path.c_str(), &st) == 0; ++n)
     path = dir + "/basurix-" + stamp + "-" + std::to_string(n) + ".png";
-  int w = 0, h = 0;
-  const std::vector<uint32_t> px = Snapshot(&w, &h);
-  if (!WritePng(path, px.data(), w, h)) {
-    std::remove(path.c_str());
-    std::fprintf(stderr, "basurix: cannot write screenshot %s\n", path.c_str());
+  int why = 0;
+  if (!WriteShown(path, &why)) {
+    std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", path.c_str(), std::strerror(why));
     return "";
   }
   std::fprintf(stderr, "basurix: screenshot %s\n", path.c_str());
@@ -78,6 +96,7 @@ std::string ScreenshotKey() {
 void ResetScreenshots() {
   shots.clear();
   next_shot = 0;
+  failed = false;
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // retrace count reaches each event.
 #include "pc/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,8 +40,10 @@ bool Code(const char* w, size_t n, uint64_t* v) {
     uint64_t x = 0;
     for (size_t i = 2; i < n; ++i) {
       const char c = w[i];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
       if (d < 0 || x > 0xFFFFFF) return false;
       x = x * 16 + static_cast<unsigned>(d);
     }
@@ -80,6 +83,12 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
   out->clear();
   const char* p = text.data();
   const char* const end = p + text.size();
+  // Room for every event at once: one a line at most, and no event line is
+  // shorter than 7 bytes ("0 quit" and its line end).
+  size_t lines = 1;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
+    ++lines;
+  out->reserve(std::min(lines, text.size() / 7 + 1));
   for (int number = 1; p < end; ++number) {
     const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (!eol) eol = end;
@@ -121,7 +130,8 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
       e.kind = Is(w[1], n[1], "down") ? ScriptEvent::Down : ScriptEvent::Up;
       if (words < 3) return fail("missing scan code");
       uint64_t v = 0;
-      const bool ok = Code(w[2], n[2], &v) && ((v >= 1 && v <= 127) || (v >= 0xE001 && v <= 0xE07F));
+      const bool ok =
+          Code(w[2], n[2], &v) && ((v >= 1 && v <= 127) || (v >= 0xE001 && v <= 0xE07F));
       if (!ok)
         return fail("bad scan code '" + Echo(w[2], n[2]) +
                     "' (1..127, or 0xE0nn for an extended key)");

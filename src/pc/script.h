@@ -25,8 +25,8 @@ struct ScriptEvent {
 
 // Parses an input script. On error returns false and sets `error` to
 // "FILE:LINE: problem".
-bool ParseScript(const std::string& text, const std::string& name,
-                 std::vector<ScriptEvent>* out, std::string* error);
+bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
+                 std::string* error);
 void SetScript(std::vector<ScriptEvent> events);
 
 }  // namespace pc

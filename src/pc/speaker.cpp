@@ -1,5 +1,6 @@
 // The PC speaker as the game drives it: a tone at the timer chip's real
-// frequency, or silence; every change is kept in a log for the tests.
+// frequency, or silence. Every change can be kept in a log for the tests;
+// only when asked, so that hours of play keep the memory they started with.
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,13 @@ namespace pc {
 namespace {
 
 double speaker_hz = 0;
+bool keep_log = false;
 std::vector<std::pair<uint64_t, double>> speaker_log;
 
 void SetSpeaker(double hz) {
   if (hz == speaker_hz) return;
   speaker_hz = hz;
-  speaker_log.emplace_back(Retraces(), hz);
+  if (keep_log) speaker_log.emplace_back(Retraces(), hz);
   if (Backend* b = CurrentBackend()) b->SpeakerChanged(hz);
 }
 
@@ -36,10 +38,13 @@ void Sound(unsigned hz) {
 void NoSound() { SetSpeaker(0); }
 double SpeakerFrequency() { return speaker_hz; }
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog() { return speaker_log; }
+void KeepSpeakerLog(bool on) { keep_log = on; }
 
 void ResetSpeaker() {
   speaker_hz = 0;
+  keep_log = false;
   speaker_log.clear();
+  speaker_log.shrink_to_fit();
 }
 
 }  // namespace pc

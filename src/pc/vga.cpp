@@ -1,5 +1,6 @@
 // The VGA as the game sees it in the 320x200 mode: display memory, the 256
 // colour registers and the mode; and the picture they make together.
+#include <algorithm>
 #include <cstring>
 
 #include "pc/parts.h"
@@ -7,12 +8,12 @@
 #include "pc/vga_regs.h"
 
 namespace pc {
+
+uint8_t dac_registers[768];
+
 namespace {
 
-// Plain globals rather than a function's statics: the colour registers are
-// touched 768 times a frame in every fade.
 uint8_t vram[kScreenBytes];
-uint8_t dac[768];
 Mode mode = Mode::Text;
 
 // 6-bit DAC value to 8 bits, rounded.
@@ -20,10 +21,10 @@ uint32_t Expand(uint8_t v) { return (static_cast<uint32_t>(v & 63) * 255 + 31) /
 
 // The power-on colours of the 320x200 mode's first 16 entries; the rest black
 // is close enough for a game that loads its own palettes before it draws.
-const uint8_t kEgaColours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+const uint8_t kEgaColours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 }  // namespace
 
@@ -32,28 +33,12 @@ uint8_t* FrameBuffer() { return vram; }
 void SetMode(Mode m) {
   mode = m;
   std::memset(vram, 0, sizeof vram);
-  std::memset(dac, 0, sizeof dac);
-  for (int i = 0; i < 16; ++i) std::memcpy(dac + 3 * i, kEgaColours[i], 3);
+  std::memset(dac_registers, 0, sizeof dac_registers);
+  for (int i = 0; i < 16; ++i) std::memcpy(dac_registers + 3 * i, kEgaColours[i], 3);
   ResetVgaRegisters(m);
 }
 
 Mode GetMode() { return mode; }
-
-void SetDac(int index, uint8_t r, uint8_t g, uint8_t b) {
-  uint8_t* e = dac + 3 * (index & 255);
-  e[0] = r & 63;
-  e[1] = g & 63;
-  e[2] = b & 63;
-}
-
-void GetDac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
-  const uint8_t* e = dac + 3 * (index & 255);
-  *r = e[0];
-  *g = e[1];
-  *b = e[2];
-}
-
-const uint8_t* Dac() { return dac; }
 
 static_assert(kPagedW <= kMaxDisplayW && kPagedH <= kMaxDisplayH, "a display larger than backends expect");
 
@@ -67,7 +52,8 @@ void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
   DisplaySize(w, h);
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
-    colour[i] = Expand(dac[3 * i]) << 16 | Expand(dac[3 * i + 1]) << 8 | Expand(dac[3 * i + 2]);
+    colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 |
+                Expand(dac_registers[3 * i + 2]);
   const uint8_t* index = vram;
   if (*h == kPagedH) {  // the unchained 320x400 picture
     static uint8_t paged[kPagedW * kPagedH];
@@ -84,17 +70,22 @@ void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
   }
 }
 
-std::vector<uint32_t> Snapshot(int* w, int* h) {
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h) {
   DisplaySize(w, h);
-  std::vector<uint32_t> px(static_cast<size_t>(*w) * *h);
-  SnapshotInto(px.data(), *w, w, h);
+  px->resize(static_cast<size_t>(*w) * *h);
+  SnapshotInto(px->data(), *w, w, h);
+}
+
+std::vector<uint32_t> Snapshot(int* w, int* h) {
+  std::vector<uint32_t> px;
+  Snapshot(&px, w, h);
   return px;
 }
 
 void ResetVga() {
   mode = Mode::Text;
   std::memset(vram, 0, sizeof vram);
-  std::memset(dac, 0, sizeof dac);
+  std::memset(dac_registers, 0, sizeof dac_registers);
   ResetVgaRegisters(Mode::Text);
 }
 

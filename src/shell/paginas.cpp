@@ -20,11 +20,6 @@ int16_t posciclo = 0;
 
 namespace {
 
-struct linea {
-  const char* texto;
-  int x, y;
-};
-
 const linea kMenu[] = {{"BASURIX", 104, 15},
                        {"1   EMPEZAR JUEGO", 20, 75},
                        {"2   DEFINIR TECLAS", 20, 100},
@@ -60,12 +55,18 @@ void PintarPagina(const linea* lineas) {
 
 }  // namespace
 
+const linea* LineasPagina(int pagina) {
+  static const linea* const kPaginas[] = {kMenu, nullptr, kCreditos, kInstrucciones1,
+                                          kInstrucciones2, kInstrucciones3, nullptr};
+  return pagina >= 0 && pagina <= 6 ? kPaginas[pagina] : nullptr;
+}
+
 void MostrarPagina(int pagina) {
   switch (pagina) {
     case 0:
       // The presentation picture may still be on screen: fade whatever is shown.
       FadeOutPal();
-      PintarPagina(kMenu);
+      PintarPagina(LineasPagina(0));
       break;
     case 1:
       PonerScores();
@@ -73,13 +74,10 @@ void MostrarPagina(int pagina) {
     case 2:
     case 3:
     case 4:
-    case 5: {
-      static const linea* const kPaginas[] = {kCreditos, kInstrucciones1, kInstrucciones2,
-                                              kInstrucciones3};
+    case 5:
       FadePal(PalCiclo, PalNegra, 64);
-      PintarPagina(kPaginas[pagina - 2]);
+      PintarPagina(LineasPagina(pagina));
       break;
-    }
     case 6:
       FadeOutPal();
       LeerRaw("Present.RAW", VGA, 320, 200);

@@ -7,7 +7,7 @@ struct rect {
   int16_t x1, y1, x2, y2;
 };
 
-extern rect Letras[128];
+extern rect Letras[256];
 
 void InitLetra(rect* L, int x1, int y1, int x2, int y2);
 void InitLetras();

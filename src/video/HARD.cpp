@@ -12,9 +12,6 @@ void WaitRetrace() { pc::WaitRetrace(); }
 void PonerMCGA() { pc::SetMode(pc::Mode::Graphics); }
 void PonerTexto() { pc::SetMode(pc::Mode::Text); }
 
-void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B) { pc::GetDac(ColorNo, R, G, B); }
-void PutPal(int ColorNo, uint8_t R, uint8_t G, uint8_t B) { pc::SetDac(ColorNo, R, G, B); }
-
 namespace {
 // Reads up to `n` bytes into `dst`; a short file fills only what it holds.
 int LeerBytes(const char* nombre, uint8_t* dst, long n) {
@@ -39,11 +36,31 @@ int LoadPal(uint8_t* pal, const char* nombre, int Num) {
   return 0;
 }
 
-void VerPal(const uint8_t* pal) {
-  for (int i = 0; i < 256; ++i) PutPal(i, pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]);
-}
+void VerPal(const uint8_t* pal) { pc::LoadDac(pal); }
 
 void LlenaPal(uint8_t* pal, uint8_t Num) { std::memset(pal, Num, 768); }
+
+namespace {
+// One step of a fade into all the registers at once. With the step count
+// known here (N > 0) the division is a shift the compiler spreads over the
+// whole palette.
+template <int N>
+void PasoFade(const uint8_t* pal1, const uint8_t* pal2, int x, int pasos) {
+  uint8_t c[768];
+  if (N > 0) {
+    // The difference times x stays within 16 bits (255 x 64): eight
+    // components a vector operation.
+    const int16_t x16 = static_cast<int16_t>(x);
+    for (int i = 0; i < 768; ++i) {
+      const int16_t d = static_cast<int16_t>(pal2[i] - pal1[i]);
+      c[i] = static_cast<uint8_t>(pal1[i] + static_cast<int16_t>(d * x16) / N);
+    }
+  } else {
+    for (int i = 0; i < 768; ++i) c[i] = TonoFade(pal1[i], pal2[i], x, pasos);
+  }
+  pc::LoadDac(c);
+}
+}  // namespace
 
 void FadePal(const uint8_t* pal1, const uint8_t* pal2, int pasos) {
   if (pasos <= 0) {  // no steps to take: show the target
@@ -53,14 +70,16 @@ void FadePal(const uint8_t* pal1, const uint8_t* pal2, int pasos) {
   }
   for (int x = 0; x <= pasos; ++x) {
     WaitRetrace();
-    double t = static_cast<double>(x) / pasos;
-    for (int e = 0; e < 256; ++e) {
-      uint8_t c[3];
-      for (int k = 0; k < 3; ++k) {
-        int d = pal2[3 * e + k] - pal1[3 * e + k];
-        c[k] = static_cast<uint8_t>(pal1[3 * e + k] + static_cast<int>(d * t));
-      }
-      PutPal(e, c[0], c[1], c[2]);
+    switch (pasos) {  // the game's own fades
+      case 32:
+        PasoFade<32>(pal1, pal2, x, pasos);
+        break;
+      case 64:
+        PasoFade<64>(pal1, pal2, x, pasos);
+        break;
+      default:
+        PasoFade<0>(pal1, pal2, x, pasos);
+        break;
     }
   }
 }
@@ -68,14 +87,10 @@ void FadePal(const uint8_t* pal1, const uint8_t* pal2, int pasos) {
 void FadeOutPal() {
   for (int paso = 0; paso < 64; ++paso) {
     WaitRetrace();
-    for (int e = 0; e < 256; ++e) {
-      uint8_t r, g, b;
-      GetPal(e, &r, &g, &b);
-      if (r > 0) --r;
-      if (g > 0) --g;
-      if (b > 0) --b;
-      PutPal(e, r, g, b);
-    }
+    const uint8_t* dac = pc::Dac();
+    uint8_t c[768];
+    for (int i = 0; i < 768; ++i) c[i] = dac[i] > 0 ? dac[i] - 1 : 0;
+    pc::LoadDac(c);
   }
 }
 
@@ -109,25 +124,4 @@ int DibujarMaskRaw(const uint8_t* B, int orx, int ory, int ancho, uint8_t* D, in
       if (s[x] > 1) d[x] = s[x];
   }
   return 0;
-}
-
-// Every actor is drawn with this in every frame: a row of 16 pixels is one
-// vector blend (keep the screen's byte where the cell's is 0), which is many
-// times faster than a test per pixel.
-void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
-  typedef uint8_t Fila16 __attribute__((vector_size(16)));
-  uint8_t* d = screen + y * 320 + x;
-  for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
-    Fila16 s, o;
-    std::memcpy(&s, sprite, 16);
-    std::memcpy(&o, d, 16);
-    const Fila16 hueco = reinterpret_cast<Fila16>(s == 0);
-    o = (o & hueco) | (s & ~hueco);
-    std::memcpy(d, &o, 16);
-  }
-}
-
-void PutFondo(const uint8_t* fondo, int orx, int ory, int posx, int posy, uint8_t* screen) {
-  for (int fila = 0; fila < 20; ++fila)
-    std::memcpy(screen + (posy + fila) * 320 + posx, fondo + (ory + fila) * 320 + orx, 16);
 }

@@ -3,18 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "pc/pc.h"
 
 extern uint8_t* VGA;  // the screen, 320x200, one palette index per pixel
 
 void WaitRetrace();
 void PonerMCGA();
 void PonerTexto();
-void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B);
-void PutPal(int ColorNo, uint8_t R, uint8_t G, uint8_t B);
+inline void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B) {
+  pc::GetDac(ColorNo, R, G, B);
+}
+inline void PutPal(int ColorNo, uint8_t R, uint8_t G, uint8_t B) { pc::SetDac(ColorNo, R, G, B); }
 int LoadPal(uint8_t* pal, const char* nombre, int Num);
 void VerPal(const uint8_t* pal);
 void LlenaPal(uint8_t* pal, uint8_t Num);
+// pasos + 1 frames from pal1 to pal2 (one frame of pal2 when pasos <= 0).
 void FadePal(const uint8_t* pal1, const uint8_t* pal2, int pasos);
+// A component of step x of pasos in a fade from a to b: the difference
+// times x / pasos, truncated toward zero.
+inline uint8_t TonoFade(uint8_t a, uint8_t b, int x, int pasos) {
+  return static_cast<uint8_t>(a + (b - a) * x / pasos);
+}
 void FadeOutPal();
 int LeerRaw(const char* nombre, uint8_t* buffer, int x, int y);
 int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy, int lx, int ly);
@@ -23,10 +34,38 @@ int LoadCap(const char* nombre, uint8_t* Buffer);
 // Masked copy from a source `ancho` pixels wide onto a 320-wide picture; 0 and 1 are transparent.
 int DibujarMaskRaw(const uint8_t* B, int orx, int ory, int ancho, uint8_t* D, int posx, int posy,
                    int lx, int ly);
-// One 16x20 cell of a 320-wide sheet, 0 transparent.
-void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen);
+
+// The frame pass draws and repairs a dozen small blocks every frame: these are
+// inline, each row one fixed-size copy or one vector blend.
+
+// An opaque W x H block between two 320-wide pictures (Dibujar320200 of a
+// size known here).
+template <int W, int H>
+inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy) {
+  const uint8_t* s = B + ory * 320 + orx;
+  uint8_t* d = D + posy * 320 + posx;
+  for (int fila = 0; fila < H; ++fila, s += 320, d += 320) std::memcpy(d, s, W);
+}
+
+// One 16x20 cell of a 320-wide sheet, 0 transparent: a row of 16 pixels is
+// one blend that keeps the screen's byte where the cell's is 0.
+inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
+  typedef uint8_t Fila16 __attribute__((vector_size(16)));
+  uint8_t* d = screen + y * 320 + x;
+  for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
+    Fila16 s, o;
+    std::memcpy(&s, sprite, 16);
+    std::memcpy(&o, d, 16);
+    const Fila16 hueco = reinterpret_cast<Fila16>(s == 0);
+    o = (o & hueco) | (s & ~hueco);
+    std::memcpy(d, &o, 16);
+  }
+}
+
 // One opaque 16x20 block from a background, same pitch 320.
-void PutFondo(const uint8_t* fondo, int orx, int ory, int posx, int posy, uint8_t* screen);
+inline void PutFondo(const uint8_t* fondo, int orx, int ory, int posx, int posy, uint8_t* screen) {
+  CopiarBloque<16, 20>(fondo, orx, ory, screen, posx, posy);
+}
 
 // Address of sheet cell c of a 320-wide sprite sheet.
 inline const uint8_t* CeldaSprite(const uint8_t* hoja, int c) {

@@ -31,7 +31,7 @@ sprite Lleno(int base) {
   return s;
 }
 
-TEST(MoverSprite, MueveYGuardaLaPosicionAnterior) {
+TEST(MoverSprite, MovesAndKeepsThePreviousPosition) {
   sprite s = Lleno(100);
   s.x = 40, s.y = 64, s.vx = -2, s.vy = 0;
   EXPECT_EQ(MoverSprite(&s), 0);
@@ -49,7 +49,7 @@ TEST(MoverSprite, MueveYGuardaLaPosicionAnterior) {
   EXPECT_EQ(s.nsp, 110);
 }
 
-TEST(CopiarSprite, CampoACampoYVivo) {
+TEST(CopiarSprite, FieldByFieldAndAlive) {
   const sprite a = Lleno(0);  // morir 12, tiempo 13
   sprite b = Lleno(500);
   CopiarSprite(&a, &b);
@@ -68,7 +68,7 @@ TEST(CopiarSprite, CampoACampoYVivo) {
   EXPECT_EQ(b.tiempo, 0);
 }
 
-TEST(ResetSprite, VuelveAlInicio) {
+TEST(ResetSprite, BackToTheStart) {
   sprite inicio = Lleno(0);
   inicio.x = 160, inicio.y = 64, inicio.vx = 0, inicio.vy = 1, inicio.sp1 = 40, inicio.nsp = 44;
   sprite vivo = Lleno(200);
@@ -93,7 +93,7 @@ TEST(ResetSprite, VuelveAlInicio) {
   EXPECT_EQ(vivo.y1, 64);
 }
 
-TEST(LlenarSprite, GuardaOnceValoresYNadaMas) {
+TEST(LlenarSprite, StoresElevenValuesAndNothingElse) {
   sprite s = Lleno(0);
   s.morir = 1;
   s.tiempo = 777;
@@ -113,7 +113,7 @@ TEST(LlenarSprite, GuardaOnceValoresYNadaMas) {
   EXPECT_EQ(s.tiempo, 777);
 }
 
-TEST(MovimientoEnemigo, VelocidadDeSalidaHastaLaPrimeraFila) {
+TEST(MovimientoEnemigo, StartSpeedUntilTheFirstRowLine) {
   // A vertical corridor in column 5, rows 1..9: an enemy of speed 2 starting
   // with (0, 1) creeps one row, then runs at full speed.
   unsigned char guardado[13][20];
@@ -138,12 +138,12 @@ TEST(MovimientoEnemigo, VelocidadDeSalidaHastaLaPrimeraFila) {
   std::memcpy(laberinto, guardado, sizeof laberinto);
 }
 
-class ImagenSuelta : public ::testing::Test {
+class S1616 : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::Reset();
-    char plantilla[] = "/tmp/basurix_s1616_XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    std::string plantilla = ::testing::TempDir() + "s1616-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
     dir_ = plantilla;
     pc::SetDataDir(dir_);
   }
@@ -151,7 +151,7 @@ class ImagenSuelta : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(ImagenSuelta, LeerCompletoCortoYQueFalta) {
+TEST_F(S1616, ReadsWholeShortAndMissingFiles) {
   std::vector<uint8_t> datos(256);
   for (int i = 0; i < 256; ++i) datos[i] = static_cast<uint8_t>(i ^ 0x5a);
   FILE* f = std::fopen((dir_ + "/bola.spr").c_str(), "wb");
@@ -174,7 +174,7 @@ TEST_F(ImagenSuelta, LeerCompletoCortoYQueFalta) {
   EXPECT_EQ(d, std::vector<uint8_t>(256, 7));
 }
 
-TEST_F(ImagenSuelta, DibujarConTransparencia) {
+TEST_F(S1616, DrawsWithTransparency) {
   uint8_t img[256];
   for (int i = 0; i < 256; ++i) img[i] = static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 251 + 1);
   std::vector<uint8_t> pic(64000, 200);

@@ -11,7 +11,7 @@
 namespace {
 
 // Maze fixture: all walls, then the open cells each case needs.
-class Rumbo : public ::testing::Test {
+class Steering : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memcpy(guardado_, laberinto, sizeof laberinto);
@@ -68,14 +68,14 @@ class Rumbo : public ::testing::Test {
   unsigned char guardado_[13][20];
 };
 
-constexpr uint32_t Rumbo::kEstados[];
+constexpr uint32_t Steering::kEstados[];
 
 std::string Que(int modo, int comer, uint32_t estado) {
   return "modo " + std::to_string(modo) + " comer " + std::to_string(comer) + " estado " +
          std::to_string(estado);
 }
 
-TEST_F(Rumbo, PasilloSiempreAdelante) {
+TEST_F(Steering, CorridorAlwaysAhead) {
   AbrirFila(5, 2, 9);
   ZampiEn(3, 5);  // behind it: pursuit and flight both pull back
   for (int modo = 0; modo <= 8; ++modo)
@@ -90,7 +90,7 @@ TEST_F(Rumbo, PasilloSiempreAdelante) {
       }
 }
 
-TEST_F(Rumbo, CallejonSinSalidaDaLaVuelta) {
+TEST_F(Steering, DeadEndTurnsBack) {
   AbrirFila(5, 2, 5);
   ZampiEn(9, 5);  // ahead, behind the wall
   for (int modo = 0; modo <= 8; ++modo)
@@ -101,7 +101,7 @@ TEST_F(Rumbo, CallejonSinSalidaDaLaVuelta) {
       }
 }
 
-TEST_F(Rumbo, VueltaAtrasModo4Contra8) {
+TEST_F(Steering, TurningBackMode4Against8) {
   // Down, up and right open; moving up; the Zampi straight below.
   AbrirColumna(5, 2, 8);
   Abrir(6, 5);
@@ -114,7 +114,7 @@ TEST_F(Rumbo, VueltaAtrasModo4Contra8) {
   }
 }
 
-TEST_F(Rumbo, VelocidadDeSalidaNoCuentaComoVuelta) {
+TEST_F(Steering, StartSpeedIsNoTurningBack) {
   // Speed 2 still moving (0, 1): no candidate is its reverse, so a vertical
   // corridor with the Zampi above sends it back up.
   AbrirColumna(5, 2, 8);
@@ -125,7 +125,7 @@ TEST_F(Rumbo, VelocidadDeSalidaNoCuentaComoVuelta) {
   Espera(Decidir(Enemigo(5, 5, 0, 2, 2, 4), 0), 0, 2, "full speed");
 }
 
-TEST_F(Rumbo, PersecucionEmpateGanaElPrimero) {
+TEST_F(Steering, PursuitTieGoesToTheFirstWay) {
   // Zampi 3 right and 3 below; down, right and left open; moving right.
   AbrirColumna(5, 5, 8);
   AbrirFila(5, 3, 8);
@@ -141,7 +141,7 @@ TEST_F(Rumbo, PersecucionEmpateGanaElPrimero) {
   Espera(Decidir(Enemigo(5, 5, 1, 0, 1, 4), 0), 1, 0, "right ahead");
 }
 
-TEST_F(Rumbo, VistaEnLaPropiaCelda) {
+TEST_F(Steering, SightInTheOwnCell) {
   // A crossing with all four ways open: every ray meets the Zampi at once and
   // the last candidate, left, is taken.
   AbrirFila(5, 3, 7);
@@ -159,7 +159,7 @@ TEST_F(Rumbo, VistaEnLaPropiaCelda) {
   }
 }
 
-TEST_F(Rumbo, VistaCortadaPorUnaPared) {
+TEST_F(Steering, SightCutByAWall) {
   // Row 5 open from column 2 to 12 but for a wall in column 8; down open too.
   // Moving right; the Zampi on the same row at column 10.
   AbrirFila(5, 2, 12);
@@ -179,7 +179,7 @@ TEST_F(Rumbo, VistaCortadaPorUnaPared) {
   Espera(Decidir(Enemigo(5, 5, 1, 0, 1, 3), 0), 1, 0, "row 0 unseen");
 }
 
-TEST_F(Rumbo, BordesNoSeCruzan) {
+TEST_F(Steering, BordersAreNeverCrossed) {
   // Row 5 open across the whole width: at column 19 right is no candidate,
   // even when fleeing would take it.
   AbrirFila(5, 0, 19);
@@ -201,7 +201,7 @@ TEST_F(Rumbo, BordesNoSeCruzan) {
   Espera(Decidir(Enemigo(5, 0, 1, 0, 1, 0), 1), 1, 0, "row 0");
 }
 
-TEST_F(Rumbo, SoloComerUnoHuye) {
+TEST_F(Steering, OnlyComerOneFlees) {
   // A crossing, moving down, the Zampi below: pursuit goes on down, flight
   // reverses (allowed at 4 ways), comer 2 is not a capsule.
   AbrirFila(5, 3, 7);
@@ -221,7 +221,7 @@ TEST_F(Rumbo, SoloComerUnoHuye) {
   Espera(Decidir(Enemigo(5, 5, 0, 1, 1, 4), 1), 0, 1, "tie: down is first of all zeros");
 }
 
-TEST_F(Rumbo, GiroAlAzarSegunPrimerSorteo) {
+TEST_F(Steering, RandomTurnByTheFirstDraw) {
   // Mode 2 at a crossing, moving down, the Zampi below: pursuit says down, the
   // random pick says right.
   AbrirFila(5, 3, 7);
@@ -243,7 +243,7 @@ TEST_F(Rumbo, GiroAlAzarSegunPrimerSorteo) {
   Espera(Decidir(Enemigo(5, 5, 0, 1, 1, 0), 0), 1, 0, "mode 0 random reverse refused");
 }
 
-TEST_F(Rumbo, CeldaCerradaSeQuedaQuieta) {
+TEST_F(Steering, ClosedCellStandsStill) {
   ZampiEn(1, 1);
   for (int modo = 0; modo <= 8; ++modo)
     for (int comer : {0, 1}) {

@@ -181,17 +181,19 @@ TEST_F(Assets, SideFramesShowAProfile) {
 }
 
 TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
-  // Collecting a cell repaints its picture from row 4 down (4..19): rows 0..3
-  // would stay on the board.
+  // Collecting a cell repaints the 16x20 block from 4 rows below its top:
+  // rows 0..3 of its own picture would stay on the board, and rows 0..7 of
+  // the picture of the cell below (16 rows further down) would be wiped
+  // until the next life. Only rows 8..19 are safe either way.
   Bytes s = File("sprite.raw"), s2 = File("sprite2.raw");
   for (const World& w : kWorlds)
     for (int x : {256, 272, 288}) {
       EXPECT_GT(Drawn(s, x, w.ypunt, 16, 20, true), 20) << w.name << " rubbish at x " << x;
-      EXPECT_EQ(Drawn(s, x, w.ypunt, 16, 4, true), 0) << w.name << " rubbish at x " << x;
+      EXPECT_EQ(Drawn(s, x, w.ypunt, 16, 8, true), 0) << w.name << " rubbish at x " << x;
     }
   for (int col : {8, 1, 4, 3, 0, 6, 9}) {  // xsorpresa
     EXPECT_GT(Drawn(s2, 16 * col, 20, 16, 20, true), 20) << "item column " << col;
-    EXPECT_EQ(Drawn(s2, 16 * col, 20, 16, 4, true), 0) << "item column " << col;
+    EXPECT_EQ(Drawn(s2, 16 * col, 20, 16, 8, true), 0) << "item column " << col;
   }
 }
 
@@ -321,22 +323,25 @@ TEST_F(Assets, WorldPicturesDrawTheirMazesWalls) {
   }
 }
 
+// A palette entry as the eye sees it, in CIE L*a*b*.
+std::array<double, 3> Lab(const Bytes& pal, int i) {
+  double lin[3];
+  for (int k = 0; k < 3; ++k) {
+    double c = pal[3 * i + k] / 63.0;
+    lin[k] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+  }
+  double X = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.9505;
+  double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+  double Z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.089;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+}
+
 // A player tells walls from floor at a glance: the average colours of the
 // two, as the eye sees them (CIE L*a*b*), lie well apart in every world.
 TEST_F(Assets, WallsStandApartFromTheFloor) {
   Bytes pal = File("NIVEL.PAL");
-  auto lab = [&](int i) {
-    double lin[3];
-    for (int k = 0; k < 3; ++k) {
-      double c = pal[3 * i + k] / 63.0;
-      lin[k] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
-    }
-    double X = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.9505;
-    double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
-    double Z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.089;
-    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
-    return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
-  };
+  auto lab = [&](int i) { return Lab(pal, i); };
   for (const World& w : kWorlds) {
     SCOPED_TRACE(w.name);
     auto g = Rows(File(std::string(w.name) + ".dat"));
@@ -357,9 +362,90 @@ TEST_F(Assets, WallsStandApartFromTheFloor) {
   }
 }
 
+// The city's streets carry light grey lane marks down the middle; rubbish in
+// the same bright, colourless shades would vanish on them, so next to none
+// of what a city rubbish picture draws is light grey or white.
+TEST_F(Assets, CityRubbishStandsApartFromTheLaneMarks) {
+  Bytes s = File("sprite.raw"), pal = File("NIVEL.PAL");
+  const int ypunt = kWorlds[4].ypunt;
+  for (int x0 : {256, 272, 288}) {
+    int drawn = 0, grey = 0;
+    for (int y = ypunt; y < ypunt + 20; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        int v = s[y * 320 + x];
+        if (v <= 1) continue;
+        auto c = Lab(pal, v);
+        ++drawn;
+        grey += c[0] > 45 && std::hypot(c[1], c[2]) < 12;
+      }
+    EXPECT_LT(grey * 10, drawn) << "city rubbish at x " << x0;
+  }
+}
+
 TEST_F(Assets, AttractBackgroundLeavesTheTextColoursAlone) {
   Bytes f = File("fondo.RAW");
   for (size_t i = 0; i < f.size(); ++i) ASSERT_LT(f[i], 224) << "pixel " << i;
+}
+
+// Relative luminance of a palette entry.
+double Luminance(const Bytes& pal, int i) {
+  auto lin = [](double c) { return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92; };
+  return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
+}
+
+// Every line the text pages, the score screens and the key screen write over
+// the attract background: its length in glyphs and its top-left corner. The
+// names and scores are as long as they get; the key screen's key names are
+// at most 10 glyphs ("BLOQ DESPL").
+struct Linea {
+  int letras, x, y;
+};
+std::vector<Linea> LineasSobreElFondo() {
+  std::vector<Linea> l = {
+      {7, 104, 15},  {17, 20, 75},  {18, 20, 100}, {9, 20, 150},                   // menu
+      {12, 64, 50},  {10, 80, 70},  {15, 40, 90},  {8, 96, 120},  {12, 64, 140},  // credits
+      {13, 50, 15},  {16, 8, 50},   {19, 8, 70},   {18, 8, 100},  {19, 8, 120},  {19, 8, 140},
+      {19, 8, 50},   {12, 8, 70},   {18, 8, 100},  {18, 8, 120},  {10, 8, 140},
+      {16, 8, 50},   {14, 8, 90},   {11, 8, 110},  {10, 8, 130},  {12, 64, 170},  // instructions
+      {12, 64, 15},  {6, 112, 15},  {10, 80, 35},  {8, 100, 65},  {8, 10, 100},   // scores
+      {16, 32, 30},  {9, 10, 150}};                                              // key screen
+  for (int i = 0; i < 5; ++i) l.push_back({9, 10, 50 + 20 * i}), l.push_back({8, 160, 50 + 20 * i});
+  for (int i = 0; i < 4; ++i) l.push_back({9, 10, 60 + 20 * i}), l.push_back({10, 160, 60 + 20 * i});
+  return l;
+}
+
+// Where text stands the background is only sky, faint nebula and dim stars
+// (ciclo.PAL 0..39 and 88..103): the moon, the planet and the frame keep
+// clear of every glyph's ink, outline and shadow (columns 1..14, rows 1..15
+// of its cell). And it is dark enough for the text's darkest colour, pure
+// blue (0, 0, 61) at the blue point of the cycle, to stand out from it: a
+// contrast of at least 1.9 against every pixel but the stars, and of 1.95
+// against the average of every glyph cell.
+TEST_F(Assets, AttractBackgroundIsDarkAndPlainWhereTextStands) {
+  Bytes f = File("fondo.RAW"), pal = File("ciclo.PAL");
+  auto sky = [](int v) { return v < 40 || (v >= 88 && v < 104); };
+  auto star = [](int v) { return v >= 32 && v < 40; };
+  Bytes blue(3 * 256);
+  blue[2] = 61;
+  const double azul = Luminance(blue, 0);
+  auto contraste = [&](double y) { return (azul + 0.05) / (y + 0.05); };
+  for (const Linea& l : LineasSobreElFondo()) {
+    for (int k = 0; k < l.letras; ++k) {
+      int x0 = l.x + 16 * k, malos = 0;
+      double suma = 0, peor = 1e9;
+      for (int y = l.y; y < l.y + 16; ++y)
+        for (int x = x0; x < x0 + 16; ++x) {
+          int v = f[y * 320 + x];
+          bool tinta = x > x0 && x < x0 + 15 && y > l.y;
+          malos += tinta && !sky(v);
+          suma += Luminance(pal, v);
+          if (!star(v)) peor = std::min(peor, contraste(Luminance(pal, v)));
+        }
+      EXPECT_EQ(malos, 0) << "art under glyph " << k << " of the line at " << l.x << "," << l.y;
+      EXPECT_GE(peor, 1.9) << "glyph " << k << " of the line at " << l.x << "," << l.y;
+      EXPECT_GE(contraste(suma / 256), 1.95) << "glyph " << k << " of the line at " << l.x << "," << l.y;
+    }
+  }
 }
 
 TEST_F(Assets, MapLightsEveryWorldsRectangle) {

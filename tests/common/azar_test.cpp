@@ -4,16 +4,16 @@
 #include "common/guion_azar.h"
 
 // Must stay the first test of this file: nothing may draw before it.
-TEST(Azar, NuncaSembradoEmpiezaEnEstadoUno) { EXPECT_EQ(AzarEstado(), 1u); }
+TEST(Azar, NeverSeededStartsFromStateOne) { EXPECT_EQ(AzarEstado(), 1u); }
 
-TEST(Azar, PrimerasSalidasDesdeEstadoUno) {
+TEST(Azar, FirstOutputsFromStateOne) {
   AzarFijarEstado(1);
   const int esperadas[] = {346, 130, 10982, 1090, 11656, 7117, 17595, 6415, 22948, 31126};
   for (int e : esperadas) EXPECT_EQ(Azar(), e);
   EXPECT_EQ(AzarEstado(), 4187371143u);
 }
 
-TEST(Azar, SalidasSiempreEnRango) {
+TEST(Azar, OutputsAlwaysInRange) {
   AzarFijarEstado(0x80000000u);  // high bit set: bit 31 must not leak into the value
   for (int i = 0; i < 100000; ++i) {
     int r = Azar();
@@ -22,7 +22,7 @@ TEST(Azar, SalidasSiempreEnRango) {
   }
 }
 
-TEST(Azar, ValorMenorQueN) {
+TEST(Azar, ValueBelowN) {
   struct Caso {
     int r, n, esperado;
   } casos[] = {
@@ -37,7 +37,7 @@ TEST(Azar, ValorMenorQueN) {
   }
 }
 
-TEST(Azar, GuionDaLasSalidasPedidas) {
+TEST(Azar, AScriptedStateGivesTheWantedOutputs) {
   for (int r1 : {0, 10922, 10923, 32767}) {
     guion::Fijar(r1, [](int r2) { return r2 >= 16384 && r2 < 24576; });
     EXPECT_EQ(Azar(), r1);

@@ -45,6 +45,7 @@ class Mesa : public ::testing::Test {
 
   void SetUp() override {
     pc::Reset();
+    pc::KeepSpeakerLog(true);
     PonerMCGA();
     VGA = pc::FrameBuffer();
     Fondo = fondo.data();

@@ -118,12 +118,20 @@ TEST_F(PasadaTest, ExtraLifeAddsAnIconUpToSevenThenScoresAThousand) {
   EXPECT_EQ(p.score, 0);
   EXPECT_EQ(Pixel(68 + 8, 190), icono);  // at once, not from the next life on
 
-  vidas = 7;
+  // At 6 lives the item still gives the 7th, drawn in the last place.
+  vidas = 6;
+  BajoZampi() = '5';
+  Pasada(&p);
+  EXPECT_EQ(vidas, 7);
+  EXPECT_EQ(p.score, 0);
+  EXPECT_EQ(Pixel(XVida(6) + 8, 190), icono);
+
+  // At 7 it gives 1000 points instead, and no icon past the seventh.
   BajoZampi() = '5';
   Pasada(&p);
   EXPECT_EQ(vidas, 7);
   EXPECT_EQ(p.score, 1000);
-  EXPECT_NE(Pixel(20 + 16 * 7 + 8, 190), icono);
+  EXPECT_NE(Pixel(XVida(7) + 8, 190), icono);
 }
 
 TEST_F(PasadaTest, SpeedItemsRestartTheTimerAndTheLastOneDecides) {

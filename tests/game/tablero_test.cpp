@@ -1,5 +1,11 @@
 // The board of a life: rubbish variants drawn by lot column by column, item
 // pictures, what is counted, the untouched border; and the status line.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "mesa.h"
 
 namespace {
@@ -98,3 +104,21 @@ TEST_F(TableroTest, StatusLineShowsEveryLifeAndTheEightDigits) {
 }
 
 }  // namespace
+
+// The score text is written by hand for the frame pass; it must be what
+// "%08ld" made of every score, with the ten-byte field cut and terminated.
+TEST(FormatearScore, WritesWhatPrintfWroteCutToTheField) {
+  const int32_t scores[] = {0,         7,         4070,       99999999,   100000000,
+                            123456789, 999999999, 1000000000, INT32_MAX,  -1,
+                            -5,        -9999999,  -10000000,  -123456789, INT32_MIN};
+  for (int32_t score : scores) {
+    char printf_text[16];
+    std::snprintf(printf_text, sizeof printf_text, "%08ld", static_cast<long>(score));
+    char esperado[10] = {};
+    std::memcpy(esperado, printf_text, 9);
+    std::memset(scoreascii, 'x', sizeof scoreascii);
+    FormatearScore(score);
+    EXPECT_EQ(std::string(scoreascii, sizeof scoreascii), std::string(esperado, sizeof esperado))
+        << score;
+  }
+}

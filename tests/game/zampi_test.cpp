@@ -65,7 +65,7 @@ class Zampi : public ::testing::Test {
 
 using V = std::vector<int>;
 
-TEST_F(Zampi, ArranqueParado) {
+TEST_F(Zampi, StartsStandingStill) {
   AbrirFila(1, 1, 18);  // row 0 above is wall
   Poner(144, 16, 0, 0);
   Paso({Ar});
@@ -80,7 +80,7 @@ TEST_F(Zampi, ArranqueParado) {
   EXPECT_EQ(zampi.x, 148);
 }
 
-TEST_F(Zampi, GiroEnLaLineaDeColumna) {
+TEST_F(Zampi, TurnOnAColumnLine) {
   AbrirFila(5, 1, 10);
   Abrir(2, 4);
   Poner(26, 80, 2, 0);
@@ -101,7 +101,7 @@ TEST_F(Zampi, GiroEnLaLineaDeColumna) {
   EXPECT_EQ(zampi.x, 66);
 }
 
-TEST_F(Zampi, ParaAnteUnaPared) {
+TEST_F(Zampi, StopsBeforeAWall) {
   AbrirFila(5, 1, 4);  // wall in column 5
   Poner(50, 80, 2, 0);
   V xs = Recorrido(10, true);
@@ -114,7 +114,7 @@ TEST_F(Zampi, ParaAnteUnaPared) {
   EXPECT_EQ(zampi.vy, 0);
 }
 
-TEST_F(Zampi, TeclasJuntas) {
+TEST_F(Zampi, KeysTogether) {
   AbrirFila(5, 3, 7);
   AbrirColumna(5, 3, 7);
   Poner(80, 80, 0, 0);
@@ -134,7 +134,7 @@ TEST_F(Zampi, TeclasJuntas) {
   EXPECT_EQ(zampi.vx, 0);
 }
 
-TEST_F(Zampi, VueltaAtrasEntreCeldas) {
+TEST_F(Zampi, TurningBackBetweenCells) {
   // From x = 20 the left key tests column 0, the cell left of column 1.
   AbrirFila(5, 1, 6);
   Poner(20, 80, 2, 0);
@@ -147,7 +147,7 @@ TEST_F(Zampi, VueltaAtrasEntreCeldas) {
   EXPECT_EQ(zampi.vx, -2);
 }
 
-TEST_F(Zampi, TunelesHorizontales) {
+TEST_F(Zampi, HorizontalTunnels) {
   AbrirFila(5, 0, 19);
   Poner(2, 80, -2, 0);
   EXPECT_EQ(Recorrido(3, true), (V{0, 302, 300}));
@@ -165,7 +165,7 @@ TEST_F(Zampi, TunelesHorizontales) {
   EXPECT_EQ(xs[10], 288);
 }
 
-TEST_F(Zampi, TunelesVerticales) {
+TEST_F(Zampi, VerticalTunnels) {
   AbrirColumna(5, 0, 10);
   Poner(80, 158, 0, 2);
   EXPECT_EQ(Recorrido(3, false), (V{160, 2, 4}));
@@ -178,7 +178,7 @@ TEST_F(Zampi, TunelesVerticales) {
   EXPECT_EQ(zampi.vy, -2);
 }
 
-TEST_F(Zampi, FilaDiez) {
+TEST_F(Zampi, RowTen) {
   AbrirFila(10, 1, 18);
   AbrirColumna(5, 0, 10);
   Poner(80, 160, 0, 0);
@@ -192,7 +192,7 @@ TEST_F(Zampi, FilaDiez) {
   EXPECT_EQ(zampi.y, 2);
 }
 
-TEST_F(Zampi, IndicePlanoEnLosBordes) {
+TEST_F(Zampi, FlatIndexAtTheEdges) {
   // A left turn in column 0 looks at the last cell of the row above.
   AbrirFila(5, 0, 19);
   Poner(0, 80, 0, 0);
@@ -213,7 +213,7 @@ TEST_F(Zampi, IndicePlanoEnLosBordes) {
   EXPECT_EQ(zampi.x, 2);
 }
 
-TEST_F(Zampi, AjusteDeVelocidad) {
+TEST_F(Zampi, SpeedAdjustment) {
   // The frame pass rescales the velocity to the speed after each move.
   AbrirFila(5, 1, 18);
   auto pase = [] {
@@ -238,7 +238,7 @@ TEST_F(Zampi, AjusteDeVelocidad) {
   EXPECT_EQ(xs, (V{30, 28, 26, 24, 22, 20, 18, 16, 16, 16}));
 }
 
-TEST(Signo, Valores) {
+TEST(Signo, SignOfNegativeZeroAndPositive) {
   EXPECT_EQ(Signo(-5), -1);
   EXPECT_EQ(Signo(0), 0);
   EXPECT_EQ(Signo(7), 1);
@@ -246,7 +246,7 @@ TEST(Signo, Valores) {
   EXPECT_EQ(Signo(1), 1);
 }
 
-TEST(Choque, Valores) {
+TEST(Choque, OverlapIsCloserThanACellOnBothAxes) {
   struct Caso {
     int x1, y1, x2, y2, esperado;
   } casos[] = {

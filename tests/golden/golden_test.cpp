@@ -101,9 +101,9 @@ std::map<std::string, std::string> Correr(const std::string& guion, std::string*
   fs::create_directories(dir + "/home");
   fs::copy(BASURIX_DATA_DIR, dir + "/data", fs::copy_options::recursive);
   fs::remove(dir + "/data/zampi.sco");
-  std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", dir + "/data",
-                                   "--input", guion, "--trace", dir + "/trace",
-                                   "--record", dir + "/record", "--frames", "200000"};
+  std::vector<std::string> args = {BASURIX_BINARY, "--headless",    "--data",   dir + "/data",
+                                   "--input",      guion,           "--trace",  dir + "/trace",
+                                   "--record",     dir + "/record", "--frames", "200000"};
   const std::vector<std::string> fotos = Fotos(guion);
   for (const std::string& n : fotos) {
     args.push_back("--screenshot");
@@ -111,7 +111,8 @@ std::map<std::string, std::string> Correr(const std::string& guion, std::string*
   }
   const std::string home = dir + "/home";
   const proceso::Salida s = proceso::Ejecutar(
-      args, {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
+      args,
+      {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
   if (s.estado != 0) *fallo = "exit " + std::to_string(s.estado) + ": " + s.err;
 
   std::map<std::string, std::string> r;
@@ -146,7 +147,8 @@ TEST(Golden, ScriptedRunsGiveTheRecordedTracesPicturesAndScores) {
   }
 
   std::ostringstream nuevo;
-  nuevo << "# script artifact fingerprint (size:FNV-1a 64 of the bytes; pictures by their pixels)\n";
+  nuevo
+      << "# script artifact fingerprint (size:FNV-1a 64 of the bytes; pictures by their pixels)\n";
   size_t comparados = 0;
   for (const std::string& g : guiones) {
     const std::string nombre = fs::path(g).stem().string();

@@ -87,9 +87,9 @@ TEST_F(Redefinir, FourPromptsBindInOrderAndShowTheNames) {
       {{30, 30, 30, 30}, {30, 30, 30, 30}, {"A", "A", "A", "A"}},
       // Left Shift never counts; right Shift does.
       {{42, 54, 59, 57, 55}, {54, 59, 57, 55}, {"SHIFT DER", "F1", "ESPACIO", "* NUM"}},
-      // The names of 39 and 13 have no glyphs: 'N' stands for the one, nothing
-      // for the other; codes past the table show nothing.
-      {{39, 13, 100, 88}, {39, 13, 100, 88}, {"N", "", "", "F12"}},
+      // The names of 39 and 13 are single bytes above 127, drawn with glyphs
+      // of their own; codes past the table show nothing.
+      {{39, 13, 100, 88}, {39, 13, 100, 88}, {"\xA5", "\xA8", "", "F12"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombres[0]);

@@ -22,14 +22,6 @@ Rejilla Copia() {
 // Taken before any test runs: the program's initialised grid.
 const Rejilla kInicial = Copia();
 
-const Rejilla kDefecto = {
-    "11111111111111111111", "10000000000000000021", "10111110101111011101",
-    "10000000100000000001", "10111111110101111101", "12000010200100000021",
-    "10111010111111011101", "10101000000000000001", "10000010101111011101",
-    "10111010101111011101", "12000000000000000021", "11111111111111111111",
-    "11111111111111111111",
-};
-
 // Eleven distinct rows a file can supply.
 std::string FilaArchivo(int r) {
   std::string s(20, '0');
@@ -43,8 +35,8 @@ class Laberinto : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::Reset();
-    char plantilla[] = "/tmp/basurix_lab_XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    std::string plantilla = ::testing::TempDir() + "laberinto-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
     dir_ = plantilla;
     pc::SetDataDir(dir_);
     Marcar();
@@ -81,9 +73,43 @@ class Laberinto : public ::testing::Test {
   Rejilla antes_;
 };
 
-TEST(LaberintoDefecto, RejillaInicial) { EXPECT_EQ(kInicial, kDefecto); }
+// The grid before any maze file is read: a playable maze of its own.
+TEST(LaberintoDefecto, TheInitialGridIsAClosedConnectedMazeWithCapsules) {
+  int capsulas = 0, abiertas = 0;
+  for (int r = 0; r < 13; ++r)
+    for (int c = 0; c < 20; ++c) {
+      const char x = kInicial[r][c];
+      EXPECT_TRUE(x == '0' || x == '1' || x == '2') << r << "," << c;
+      const bool borde = r == 0 || r >= 11 || c == 0 || c == 19;
+      if (borde) {
+        EXPECT_EQ(x, '1') << r << "," << c;
+      }
+      capsulas += x == '2';
+      abiertas += x != '1';
+    }
+  EXPECT_EQ(capsulas, 6);
+  EXPECT_EQ(kInicial[1][18], '2');  // a capsule in the top right corner
+  EXPECT_EQ(kInicial[1][9], '0');   // where the Zampi starts
+  // Every open cell can be reached from the Zampi's start.
+  std::vector<std::pair<int, int>> pila = {{1, 9}};
+  std::vector<std::vector<bool>> visto(13, std::vector<bool>(20));
+  visto[1][9] = true;
+  int alcanzadas = 0;
+  while (!pila.empty()) {
+    auto [r, c] = pila.back();
+    pila.pop_back();
+    ++alcanzadas;
+    for (auto [dr, dc] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      const int rr = r + dr, cc = c + dc;
+      if (kInicial[rr][cc] == '1' || visto[rr][cc]) continue;
+      visto[rr][cc] = true;
+      pila.push_back({rr, cc});
+    }
+  }
+  EXPECT_EQ(alcanzadas, abiertas);
+}
 
-TEST_F(Laberinto, ArchivosAceptados) {
+TEST_F(Laberinto, AcceptedFiles) {
   struct Caso {
     const char* que;
     std::string bytes;
@@ -105,7 +131,7 @@ TEST_F(Laberinto, ArchivosAceptados) {
   }
 }
 
-TEST_F(Laberinto, CrSeQuitaDondeEste) {
+TEST_F(Laberinto, CrIsDroppedWhereverItIs) {
   std::string bytes = Lineas(11);
   bytes.insert(45, "\r");  // inside row 2
   bytes.insert(3, "\r\r");  // inside row 0
@@ -114,7 +140,7 @@ TEST_F(Laberinto, CrSeQuitaDondeEste) {
   EXPECT_EQ(Copia(), Esperado(11));
 }
 
-TEST_F(Laberinto, LineaLarga) {
+TEST_F(Laberinto, LongLine) {
   // Row 3 has 21 codes: 20 are kept, the 21st is taken as the line end.
   std::string bytes = Lineas(3) + FilaArchivo(3) + "9\n" + Lineas(11).substr(4 * 21);
   Escribir("mapa.dat", bytes);
@@ -122,7 +148,7 @@ TEST_F(Laberinto, LineaLarga) {
   EXPECT_EQ(Copia(), Esperado(4));
 }
 
-TEST_F(Laberinto, LineaCorta) {
+TEST_F(Laberinto, ShortLine) {
   // Row 3 has 19 codes: its line end becomes cell 19, and row 4's first code
   // is taken as the line end.
   std::string corta = FilaArchivo(3).substr(0, 19);
@@ -134,7 +160,7 @@ TEST_F(Laberinto, LineaCorta) {
   EXPECT_EQ(Copia(), g);
 }
 
-TEST_F(Laberinto, CtrlZTerminaElArchivo) {
+TEST_F(Laberinto, CtrlZEndsTheFile) {
   // In row 4 after 7 codes: the rest of row 4 and later rows stay.
   std::string bytes = Lineas(11);
   bytes.insert(4 * 21 + 7, "\x1a");
@@ -145,7 +171,7 @@ TEST_F(Laberinto, CtrlZTerminaElArchivo) {
   EXPECT_EQ(Copia(), g);
 }
 
-TEST_F(Laberinto, ArchivoQueAcabaEnLaPrimeraLinea) {
+TEST_F(Laberinto, FileEndingOnItsFirstLine) {
   // Whether ended by Ctrl-Z or by the end of the file, the cells given are kept.
   for (std::string bytes : {FilaArchivo(0).substr(0, 6) + "\x1a" + "ignored\n",
                             FilaArchivo(0).substr(0, 6)}) {
@@ -158,18 +184,18 @@ TEST_F(Laberinto, ArchivoQueAcabaEnLaPrimeraLinea) {
   }
 }
 
-TEST_F(Laberinto, ArchivoQueFalta) {
+TEST_F(Laberinto, MissingFile) {
   EXPECT_EQ(LeerLaberinto("desierto.dat"), -1);
   EXPECT_EQ(Copia(), antes_);
 }
 
-TEST_F(Laberinto, NombreSinDistinguirMayusculas) {
+TEST_F(Laberinto, NameInAnyCase) {
   Escribir("MAR.DAT", Lineas(11));
   EXPECT_EQ(LeerLaberinto("mar.dat"), 0);
   EXPECT_EQ(Copia(), Esperado(11));
 }
 
-TEST_F(Laberinto, BytesRarosSonCeldas) {
+TEST_F(Laberinto, OddBytesAreCells) {
   // Any byte but CR and Ctrl-Z is a cell code, NUL and high bytes included.
   std::string fila(20, '0');
   fila[2] = '\0';

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -31,8 +32,8 @@ class Machine : public ::testing::Test {
 
 TEST_F(Machine, ScriptErrorsNameFileAndLine) {
   struct Case {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   } cases[] = {
       {"0 down 1\nx down 2\n", "t.keys:2: bad retrace number 'x'"},
       {"5 down\n", "t.keys:1: missing scan code"},
@@ -42,6 +43,15 @@ TEST_F(Machine, ScriptErrorsNameFileAndLine) {
       {"5 up 3 4\n", "t.keys:1: unexpected '4'"},
       {"9 down 3\n\n# late\n4 up 3\n", "t.keys:4: retrace 4 comes before the line above"},
       {"-1 quit\n", "t.keys:1: bad retrace number '-1'"},
+      {"+1 quit\n", "t.keys:1: bad retrace number '+1'"},
+      {"0x10 quit\n", "t.keys:1: bad retrace number '0x10'"},
+      {"18446744073709551616 quit\n", "t.keys:1: retrace number too large '18446744073709551616'"},
+      {"5 down 010x\n", "t.keys:1: bad scan code '010x' (1..127, or 0xE0nn for an extended key)"},
+      {"5 down 0xE080\n", "t.keys:1: bad scan code '0xE080' (1..127, or 0xE0nn for an extended key)"},
+      {std::string("5 do\0wn 3\n", 10), "t.keys:1: unknown event 'do\\x00wn'"},
+      {"5 \x7f\x01\n", "t.keys:1: unknown event '\\x7F\\x01'"},
+      {"5 " + std::string(100, 'q') + "\n", "t.keys:1: unknown event '" + std::string(40, 'q') + "...'"},
+      {"5\n", "t.keys:1: missing event"},
       {"5 pad\n", "t.keys:1: missing pad event (down, up or axis)"},
       {"5 pad press a\n", "t.keys:1: unknown pad event 'press' (down, up or axis)"},
       {"5 pad down\n", "t.keys:1: missing pad button"},
@@ -66,11 +76,15 @@ TEST_F(Machine, ScriptErrorsNameFileAndLine) {
 TEST_F(Machine, ScriptReadsCommentsHexAndExtendedKeys) {
   std::vector<pc::ScriptEvent> ev;
   std::string error;
-  ASSERT_TRUE(pc::ParseScript("# start\n0 down 0x1C  # enter\n\n3 up 28\n4 down 0xE048\n7 quit\n",
+  ASSERT_TRUE(pc::ParseScript("# start\n0 down 0x1C  # enter\n\n3 up 28\r\n4\tdown 0xE048\n007 quit\n"
+                              "8 down 010\n18446744073709551615 up 0X0a\n",
                               "k", &ev, &error))
       << error;
-  ASSERT_EQ(ev.size(), 4u);
+  ASSERT_EQ(ev.size(), 6u);
   EXPECT_EQ(ev[0].code, 28);
+  EXPECT_EQ(ev[4].code, 10);  // a leading 0 is no octal
+  EXPECT_EQ(ev[5].retrace, UINT64_MAX);
+  EXPECT_EQ(ev[5].code, 10);
   EXPECT_EQ(ev[1].kind, pc::ScriptEvent::Up);
   EXPECT_EQ(ev[2].code, 0xE048);
   EXPECT_EQ(ev[3].kind, pc::ScriptEvent::QuitEv);
@@ -153,6 +167,11 @@ TEST_F(Machine, QuitEventAndFrameLimitEndTheRun) {
 }
 
 TEST_F(Machine, SpeakerUsesTheTimerChipsFrequency) {
+  // Unasked, no change is kept.
+  pc::Sound(440);
+  pc::NoSound();
+  EXPECT_TRUE(pc::SpeakerLog().empty());
+  pc::KeepSpeakerLog(true);
   pc::Sound(1000);  // divisor 1193
   EXPECT_DOUBLE_EQ(pc::SpeakerFrequency(), 1193182.0 / 1193);
   pc::WaitRetrace();
@@ -197,6 +216,41 @@ TEST_F(Machine, ScreenshotsAreTakenAtTheirRetraceAndRepeatByteForByte) {
   ASSERT_GT(a.size(), 8u);
   EXPECT_EQ(a.substr(1, 3), "PNG");
   EXPECT_EQ(a, b);
+}
+
+// A screenshot read back gives every pixel as it was, each channel in its place.
+TEST_F(Machine, ScreenshotsReadBackPixelForPixel) {
+  std::vector<uint32_t> px(320 * 200);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = (static_cast<uint32_t>(i) * 0x9E3779B1u) & 0xFFFFFFu;
+  const std::string path = ::testing::TempDir() + "readback.png";
+  ASSERT_TRUE(pc::WritePng(path, px.data(), 320, 200));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint32_t> back;
+  uint32_t w = 0, h = 0;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_read_update_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    std::vector<png_byte> fila(png_get_rowbytes(png, info));
+    for (uint32_t y = 0; y < h; ++y) {
+      png_read_row(png, fila.data(), nullptr);
+      for (uint32_t x = 0; x < w; ++x)
+        back.push_back(uint32_t{fila[3 * x]} << 16 | fila[3 * x + 1] << 8 | fila[3 * x + 2]);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  std::remove(path.c_str());
+  EXPECT_EQ(w, 320u);
+  EXPECT_EQ(h, 200u);
+  EXPECT_EQ(back, px);
 }
 
 TEST_F(Machine, DataFilesMatchCaseInsensitively) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ class DatosReales : public banco::Banco {
   std::vector<uint8_t> fondo = std::vector<uint8_t>(64000);
 
   void SetUp() override {
-    if (!fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) GTEST_SKIP() << "no game data";
+    // The game data is built before the tests: without it the build is broken.
+    ASSERT_TRUE(fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) << "no game data in " BASURIX_DATA_DIR;
     Banco::SetUp();
     // A copy: the name entry writes its file beside the data.
     for (const auto& e : fs::directory_iterator(BASURIX_DATA_DIR))
@@ -67,6 +70,42 @@ TEST_F(DatosReales, EveryGlyphHasInkAndTheBlankNone) {
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
   for (char c = '0'; c <= '9'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
   EXPECT_EQ(tinta(Letras[' ']), 0);
+  // Every key name can be read: each of its characters but the blank has a
+  // glyph of its own, a whole cell with ink (the full stop has the least).
+  for (int k = 0; k < 89; ++k)
+    for (const char* c = KeyToStr[k]; *c; ++c) {
+      if (*c == ' ') continue;
+      const rect& r = Letras[static_cast<unsigned char>(*c)];
+      EXPECT_EQ(r.x2 - r.x1, 15) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
+      EXPECT_GT(tinta(r), 20) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
+    }
+}
+
+// The glyph table and the font generator agree on where every glyph lies:
+// each cell shows the shape the font source gives for its character (the
+// ink in the top entries of the text ramp, the outline and shadow darker).
+TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
+  std::ifstream in(std::string(BASURIX_SOURCE_DIR) + "/assets/font/letras.txt");
+  ASSERT_TRUE(in);
+  std::map<unsigned char, std::vector<std::string>> formas;
+  unsigned char actual = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("glyph ", 0) == 0) {
+      std::string nombre = l.substr(6);
+      actual = static_cast<unsigned char>(nombre.size() == 1 ? nombre[0] : std::stoi(nombre.substr(2), nullptr, 16));
+    } else if (l.rfind("  ", 0) == 0 && actual) {
+      formas[actual].push_back(l.substr(2));
+    }
+  }
+  ASSERT_EQ(formas.size(), 26u + 10u + 13u);
+  for (const auto& [c, filas] : formas) {
+    const rect& r = Letras[c];
+    ASSERT_EQ(r.x2 - r.x1, 15) << "byte " << int(c);
+    int malos = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 11; ++x) malos += (filas[y][x] == '#') != (hoja[(r.y1 + 2 + y) * 160 + r.x1 + 2 + x] >= 232);
+    EXPECT_EQ(malos, 0) << "byte " << int(c);
+  }
 }
 
 TEST_F(DatosReales, AttractPagesKeyScreenAndNameEntry) {
@@ -82,7 +121,7 @@ TEST_F(DatosReales, AttractPagesKeyScreenAndNameEntry) {
 
   banco::Teclas({77, 39, 1});
   RedefinirTeclas();
-  EXPECT_GT(Tinta(160, 80, 16), 0);  // the 'N' stand-in
+  EXPECT_GT(Tinta(160, 80, 16), 0);  // the N with tilde
   // Shown before the closing fade: redraw the screen's palette to look at it.
   VerPal(PalCiclo);
   Foto("teclas");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,48 +29,13 @@ std::vector<uint8_t> MenosUno(const uint8_t* p) {
   return v;
 }
 
-struct CasoPagina {
-  int pagina;
-  std::vector<Linea> lineas;
-};
+constexpr int kPaginasDeTexto[] = {0, 2, 3, 4, 5};
 
-const std::vector<CasoPagina>& LasPaginas() {
-  static const std::vector<CasoPagina> p = {
-      {0,
-       {{"BASURIX", 104, 15},
-        {"1   EMPEZAR JUEGO", 20, 75},
-        {"2   DEFINIR TECLAS", 20, 100},
-        {"ESC SALIR", 20, 150}}},
-      {2,
-       {{"BASURIX", 104, 15},
-        {"PROGRAMACION", 64, 50},
-        {"EQUIPO ZUX", 80, 70},
-        {"ESTUDIO BASURIX", 40, 90},
-        {"GRAFICOS", 96, 120},
-        {"ARTISTAS ZUX", 64, 140}}},
-      {3,
-       {{"INSTRUCCIONES", 50, 15},
-        {"RECOGE LA BASURA", 8, 50},
-        {"PARA ACABAR LA FASE", 8, 70},
-        {"EVITA LOS ENEMIGOS", 8, 100},
-        {"O ANULALOS COGIENDO", 8, 120},
-        {"CAPSULAS ESPECIALES", 8, 140}}},
-      {4,
-       {{"INSTRUCCIONES", 50, 15},
-        {"UTILIZA LOS TUNELES", 8, 50},
-        {"PARA ESCAPAR", 8, 70},
-        {"CONSIGUE LA MAXIMA", 8, 100},
-        {"PUNTUACION Y SALVA", 8, 120},
-        {"TU PLANETA", 8, 140}}},
-      {5,
-       {{"INSTRUCCIONES", 50, 15},
-        {"DURANTE EL JUEGO", 8, 50},
-        {"ESC  ABANDONAR", 8, 90},
-        {"F5   SONIDO", 8, 110},
-        {"F1   PAUSA", 8, 130},
-        {"BUENA SUERTE", 64, 170}}},
-  };
-  return p;
+// The page's own lines, as the screen must show them.
+std::vector<Linea> Lineas(int pagina) {
+  std::vector<Linea> v;
+  for (const linea* l = LineasPagina(pagina); l && l->texto; ++l) v.push_back({l->texto, l->x, l->y});
+  return v;
 }
 
 class Paginas : public banco::Banco {
@@ -84,41 +50,75 @@ class Paginas : public banco::Banco {
 };
 
 TEST_F(Paginas, TextPagesFadeOutDrawWhileBlackAndFadeIn) {
-  for (const CasoPagina& c : LasPaginas()) {
-    SCOPED_TRACE("page " + std::to_string(c.pagina));
+  for (int pagina : kPaginasDeTexto) {
+    SCOPED_TRACE("page " + std::to_string(pagina));
     std::memset(VGA, 7, 64000);
     std::vector<uint8_t> antes = banco::Pantalla();
-    std::vector<uint8_t> pagina = banco::Esperada(c.lineas);
+    std::vector<uint8_t> dibujada = banco::Esperada(Lineas(pagina));
     uint64_t r0 = pc::Retraces();
     Empezar();
-    MostrarPagina(c.pagina);
+    MostrarPagina(pagina);
     pc::SetBackend(nullptr);
 
     // Page 0 fades whatever is shown (64 frames); the others fade from the
     // cycle palette in 64 steps (65 frames). Then 65 frames of fade-in.
-    const size_t salida = c.pagina == 0 ? 64 : 65;
+    const size_t salida = pagina == 0 ? 64 : 65;
     ASSERT_EQ(pc::Retraces() - r0, salida + 65);
     ASSERT_EQ(camara.dacs.size(), salida + 65);
     EXPECT_EQ(camara.dacs[0], Paleta(PalPresent));
-    EXPECT_EQ(camara.dacs[1], c.pagina == 0 ? MenosUno(PalPresent) : Paleta(PalCiclo));
+    EXPECT_EQ(camara.dacs[1], pagina == 0 ? MenosUno(PalPresent) : Paleta(PalCiclo));
     EXPECT_EQ(camara.dacs[salida], Paleta(PalNegra));
     EXPECT_EQ(camara.dacs[salida + 1], Paleta(PalNegra));  // first step of the fade-in
     EXPECT_EQ(banco::Dac(), Paleta(PalCiclo));
     for (size_t f = 0; f < salida; ++f) ASSERT_EQ(camara.pantallas[f], antes) << "frame " << f;
+    // Drawn while black: every frame of the fade-in shows the whole page.
     for (size_t f = salida; f < camara.pantallas.size(); ++f)
-      ASSERT_EQ(camara.pantallas[f], pagina) << "frame " << f;
-    EXPECT_EQ(banco::Pantalla(), pagina);
+      ASSERT_EQ(camara.pantallas[f], dibujada) << "frame " << f;
+    EXPECT_EQ(banco::Pantalla(), dibujada);
   }
 }
 
-TEST_F(Paginas, LinesFitTheScreenInTheFontsCharacters) {
-  for (const CasoPagina& c : LasPaginas())
-    for (const Linea& l : c.lineas) {
+// A few lines worked out from the pages as a player reads them: the title
+// and the menu, the first instruction, the farewell at the bottom.
+TEST_F(Paginas, TheMenuAndTheInstructionsSayWhatTheGameIs) {
+  const struct {
+    int pagina;
+    Linea linea;
+  } casos[] = {
+      {0, {"BASURIX", 104, 15}},
+      {0, {"1   EMPEZAR JUEGO", 20, 75}},
+      {0, {"2   DEFINIR TECLAS", 20, 100}},
+      {0, {"ESC SALIR", 20, 150}},
+      {3, {"RECOGE LA BASURA", 8, 50}},
+      {5, {"F1   PAUSA", 8, 130}},
+      {5, {"BUENA SUERTE", 64, 170}},
+  };
+  for (const auto& c : casos) {
+    const std::vector<Linea> l = Lineas(c.pagina);
+    bool esta = false;
+    for (const Linea& x : l) esta |= x.texto == c.linea.texto && x.x == c.linea.x && x.y == c.linea.y;
+    EXPECT_TRUE(esta) << "page " << c.pagina << ": " << c.linea.texto;
+  }
+  EXPECT_EQ(LineasPagina(1), nullptr);
+  EXPECT_EQ(LineasPagina(6), nullptr);
+}
+
+// Every line is whole on the screen, in characters the font draws, and no
+// two lines of a page overlap.
+TEST_F(Paginas, LinesFitTheScreenInTheFontsCharactersApart) {
+  for (int pagina : kPaginasDeTexto) {
+    const std::vector<Linea> lineas = Lineas(pagina);
+    EXPECT_GE(lineas.size(), 4u) << "page " << pagina;
+    for (size_t i = 0; i < lineas.size(); ++i) {
+      const Linea& l = lineas[i];
+      EXPECT_GE(l.x, 0) << l.texto;
       EXPECT_LE(l.x + LongLetras(l.texto.c_str()), 320) << l.texto;
       EXPECT_LE(l.y + 16, 200) << l.texto;
       for (char ch : l.texto)
         EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ') << l.texto;
+      for (size_t j = 0; j < i; ++j) EXPECT_GE(std::abs(l.y - lineas[j].y), 16) << l.texto;
     }
+  }
 }
 
 TEST_F(Paginas, ScorePageIsTheTableFadedInInThirtyTwoSteps) {

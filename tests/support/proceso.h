@@ -14,9 +14,9 @@
 namespace proceso {
 
 struct Salida {
-  int estado = -1;   // exit status, or 128 + signal
-  std::string err;   // everything written to stderr
-  std::string out;   // everything written to stdout
+  int estado = -1;  // exit status, or 128 + signal
+  std::string err;  // everything written to stderr
+  std::string out;  // everything written to stdout
 };
 
 // `entorno` is set on top of this process's environment, in the child only.

@@ -112,7 +112,7 @@ class Banco : public ::testing::Test {
     VGA = pc::FrameBuffer();
     InstalarRutinaTeclado();
     LlenarHoja();
-    std::memset(Letras, 0, sizeof(rect) * 128);
+    std::memset(Letras, 0, sizeof Letras);
     InitLetras();
     letras = Hoja().data();
     for (int i = 0; i < 64000; ++i)

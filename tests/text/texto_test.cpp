@@ -16,7 +16,7 @@ class Texto : public ::testing::Test {
   std::vector<uint8_t> destino = std::vector<uint8_t>(64000, 0xFF);
   void SetUp() override {
     banco::LlenarHoja();
-    std::memset(Letras, 0, sizeof(rect) * 128);
+    std::memset(Letras, 0, sizeof Letras);
     InitLetras();
   }
   int Pintar(const char* s, int x, int y) {
@@ -37,16 +37,22 @@ class Texto : public ::testing::Test {
   }
 };
 
-TEST_F(Texto, GlyphTableHoldsLettersDigitsAndTheBlankOnly) {
-  for (int c = 0; c < 128; ++c) {
+// The signs of the key names, in the cells they take from (0, 64) on.
+const std::string kSignos = "?\xA8[]\xA5{}<,.-*+";
+
+TEST_F(Texto, GlyphTableHoldsLettersDigitsTheBlankAndTheKeyNameSigns) {
+  for (int c = 0; c < 256; ++c) {
     const rect& r = Letras[c];
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    size_t signo = kSignos.find(static_cast<char>(c));
     if (c >= 'A' && c <= 'Z') {
       x1 = 16 * ((c - 'A') % 10), y1 = 16 * ((c - 'A') / 10), x2 = x1 + 15, y2 = y1 + 15;
     } else if (c >= '0' && c <= '9') {
       x1 = 16 * (c - '0'), y1 = 48, x2 = x1 + 15, y2 = 63;
     } else if (c == ' ') {
       x1 = 144, y1 = 32, x2 = 159, y2 = 47;
+    } else if (c != 0 && signo != std::string::npos) {
+      x1 = 16 * int(signo % 10), y1 = 64 + 16 * int(signo / 10), x2 = x1 + 15, y2 = y1 + 15;
     }
     EXPECT_EQ(r.x1, x1) << c;
     EXPECT_EQ(r.y1, y1) << c;
@@ -55,9 +61,11 @@ TEST_F(Texto, GlyphTableHoldsLettersDigitsAndTheBlankOnly) {
   }
   // Hand-checked corners.
   struct { char c; int x1, y1, x2, y2; } casos[] = {
-      {'7', 112, 48, 127, 63}, {'U', 0, 32, 15, 47}, {'T', 144, 16, 159, 31}};
+      {'7', 112, 48, 127, 63}, {'U', 0, 32, 15, 47},   {'T', 144, 16, 159, 31},
+      {'?', 0, 64, 15, 79},    {'-', 0, 80, 15, 95},    {'+', 32, 80, 47, 95},
+      {'\xA5', 64, 64, 79, 79}};
   for (const auto& k : casos) {
-    const rect& r = Letras[static_cast<int>(k.c)];
+    const rect& r = Letras[static_cast<unsigned char>(k.c)];
     EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
               (std::vector<int>{k.x1, k.y1, k.x2, k.y2}))
         << k.c;
@@ -69,10 +77,12 @@ TEST_F(Texto, WidthsMeasuredAndDrawnAgree) {
       {"", 0},
       {"ABAJO", 80},
       {"ESC  ABANDONAR", 224},
-      {"* NUM", 65},
-      {"a", 1},             // no lower case: a sliver
-      {"?[]{}<,.-*+", 11},  // the punctuation of the key names
-      {"\xA5", 16},         // beyond the table: one empty cell
+      {"* NUM", 80},
+      {"?[]{}<,.-*+", 176},  // the signs of the key names have glyphs
+      {"\xA5", 16},
+      {"a", 1},              // no lower case: a sliver
+      {"!#a;", 4},           // nor other signs
+      {"\xA4", 16},          // above 127 without a glyph: one empty cell
       {"N\xA8\xFF" "N", 64},
   };
   for (const auto& k : casos) {
@@ -92,18 +102,29 @@ TEST_F(Texto, AbajoPutsFiveGlyphsSideBySide) {
 }
 
 TEST_F(Texto, BlanksDigitsAndSlivers) {
-  ASSERT_EQ(Pintar("7 *9", 0, 0), 49);
+  ASSERT_EQ(Pintar("7 !9", 0, 0), 49);
   EsperarBloque(112, 48, 16, 0, 0, "7");
   EsperarBloque(144, 32, 16, 16, 0, "blank");
-  EsperarBloque(0, 0, 1, 32, 0, "* is column 0 of the A cell");
+  EsperarBloque(0, 0, 1, 32, 0, "! is column 0 of the A cell");
   EsperarBloque(144, 48, 16, 33, 0, "9");
   EXPECT_EQ(Cambiados(), 3 * 256 + 16);
 }
 
-TEST_F(Texto, CodesBeyondTheTableDrawNothing) {
-  ASSERT_EQ(Pintar("A\xA5\x80Z", 0, 0), 64);
+TEST_F(Texto, KeyNameSignsDrawTheirCells) {
+  ASSERT_EQ(Pintar("* NUM", 0, 0), 80);
+  EsperarBloque(16, 80, 16, 0, 0, "*");
+  EsperarBloque(48, 16, 16, 32, 0, "N");
+  ASSERT_EQ(Pintar("\xA8", 100, 40), 16);
+  EsperarBloque(16, 64, 16, 100, 40, "inverted question mark");
+  ASSERT_EQ(Pintar("\xA5", 200, 40), 16);
+  EsperarBloque(64, 64, 16, 200, 40, "N with tilde");
+  EXPECT_EQ(Cambiados(), 7 * 256);
+}
+
+TEST_F(Texto, CodesAbove127WithoutAGlyphDrawNothing) {
+  ASSERT_EQ(Pintar("A\xA4\x80\xFFZ", 0, 0), 80);
   EsperarBloque(0, 0, 16, 0, 0, "A");
-  EsperarBloque(80, 32, 16, 48, 0, "Z");
+  EsperarBloque(80, 32, 16, 64, 0, "Z");
   EXPECT_EQ(Cambiados(), 2 * 256);
 }
 

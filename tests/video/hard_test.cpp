@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -66,6 +67,50 @@ TEST_F(Hard, FadePalTruncatesTowardTheStart) {
   EXPECT_EQ(up[64], 63);
   EXPECT_EQ(one[63], 0);
   EXPECT_EQ(one[64], 1);
+}
+
+// The fades run in integers; the game's palettes were faded in floating point
+// (the step's fraction x / pasos times the difference, truncated). Every pair
+// of start and end values at every step of both step counts the game uses
+// must give the colour registers the floating-point fade gave them.
+TEST_F(Hard, FadePalGivesTheFloatingPointFadesValuesForEveryPairAndStep) {
+  auto flotante = [](int a, int b, int x, int pasos) {
+    const double t = static_cast<double>(x) / pasos;
+    return static_cast<uint8_t>(a + static_cast<int>((b - a) * t)) & 63;
+  };
+  for (int pasos : {32, 64}) {
+    // 65536 (start, end) pairs, 768 registers a fade.
+    for (int base = 0; base < 65536; base += 768) {
+      uint8_t a[768], b[768];
+      for (int i = 0; i < 768; ++i) {
+        const int par = (base + i) & 65535;
+        a[i] = static_cast<uint8_t>(par >> 8);
+        b[i] = static_cast<uint8_t>(par);
+      }
+      watch.frames.clear();
+      FadePal(a, b, pasos);
+      WaitRetrace();  // shows the last step
+      ASSERT_EQ(watch.frames.size(), static_cast<size_t>(pasos) + 2);
+      for (int x = 0; x <= pasos; ++x)
+        for (int i = 0; i < 768; ++i)
+          ASSERT_EQ(watch.frames[x + 1][i], flotante(a[i], b[i], x, pasos))
+              << "from " << int(a[i]) << " to " << int(b[i]) << ", step " << x << " of " << pasos;
+    }
+  }
+}
+
+// Darkening steps every component down by one, never below zero, whatever the
+// registers held.
+TEST_F(Hard, FadeOutPalStepsEveryRegisterDownByOne) {
+  uint8_t p[768];
+  for (int i = 0; i < 768; ++i) p[i] = static_cast<uint8_t>(i);  // every 6-bit value, masked
+  VerPal(p);
+  FadeOutPal();
+  WaitRetrace();
+  ASSERT_EQ(watch.frames.size(), 65u);
+  for (int paso = 0; paso <= 64; ++paso)  // frame 0 shows the registers before the first step
+    for (int i = 0; i < 768; ++i)
+      ASSERT_EQ(watch.frames[paso][i], std::max((i & 63) - paso, 0)) << i << " " << paso;
 }
 
 TEST_F(Hard, FadeFrameCounts) {

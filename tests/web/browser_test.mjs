@@ -1,8 +1,13 @@
 // The web build in a real browser: Playwright drives the machine's Chromium
 // (headless) on the page served from a local server, and plays as a player
-// would: the presentation, the menu, a game with steering and the sound keys,
-// a name for the high-score table, then a reload that must still show it.
-// The pictures that stand still are compared pixel for pixel with the native
+// would. At a desk: Shift first and then a letter (the sound must start),
+// the presentation, full screen, a game steered by the keys and by a
+// gamepad, the page hidden (the game pauses), a name for the score table,
+// a second visit with no network, ESC on the menu and the screen after it.
+// On a phone (touch, 390x844, Spanish): the layout both ways up, a game
+// started, steered, paused and abandoned with the touch controls, a name
+// typed on the phone's keyboard and kept as the page goes away. The
+// pictures that stand still are compared pixel for pixel with the native
 // program's headless screenshots.
 //
 //   node tests/web/browser_test.mjs --web build/web --game build/basurix
@@ -171,10 +176,18 @@ function nativeShot(frame, scores) {
 
 // ---- A static file server, as any would serve the page ---------------------
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream'};
+               '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 const root = path.resolve(args.web);
+// A new build's worker, as the next `make web` writes it: another version.
+let nextBuild = null;
 const server = http.createServer((req, res) => {
-  let file = path.join(root, decodeURIComponent(new URL(req.url, 'http://localhost').pathname));
+  const wanted = new URL(req.url, 'http://localhost').pathname;
+  if (nextBuild && wanted === '/sw.js') {
+    const text = fs.readFileSync(path.join(root, 'sw.js'), 'utf8').replace(/const CACHE = '[^']*'/, `const CACHE = '${nextBuild}'`);
+    res.writeHead(200, {'Content-Type': 'text/javascript'}).end(text);
+    return;
+  }
+  let file = path.join(root, decodeURIComponent(wanted));
   if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
   if (!file.startsWith(root)) {
     res.writeHead(403).end();
@@ -196,31 +209,77 @@ const flags = ['--disable-background-networking', '--disable-component-update', 
                '--no-first-run', '--disable-quic'];
 if (process.getuid?.() === 0) flags.push('--no-sandbox');
 const browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: flags});
-const page = await browser.newPage({viewport: {width: 1024, height: 860}});
-const problems = [];
-page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-page.on('console', (m) => {
-  // The test's own read-backs of the canvas draw a hint about them.
-  if (/willReadFrequently/.test(m.text())) return;
-  if (m.type() === 'error' || m.type() === 'warning') problems.push(`console: ${m.text()}`);
-});
 
-const frame = () => page.evaluate(() => window.basurix ? window.basurix.frame() : 0);
-const waitFrame = (n, timeoutMs) => until(`frame ${n}`, async () => (await frame()) >= n, timeoutMs);
-const trace = async () => {
-  const bytes = await page.evaluate(() => window.basurix.readFile('/tmp/trace.jsonl'));
-  if (!bytes) return [];
-  const lines = Buffer.from(bytes).toString('utf8').split('\n').filter((l) => l.endsWith('}'));
-  return lines.map((l) => JSON.parse(l));
-};
-const passes = async () => (await trace()).filter((e) => e.ev === 'pass');
-async function hold(key, ms) {
+// A page of a context of its own, with its problems collected, and the tools
+// the checks use on it.
+async function openPage(options) {
+  const context = await browser.newContext(options);
+  // A gamepad the test holds: the page reads the standard layout's buttons
+  // and axes from navigator.getGamepads(), as from a real one.
+  await context.addInitScript(() => {
+    // Headless Chromium lets any page make sound; a browser for people lets
+    // it start only once a gesture has activated the page, which a modifier
+    // key alone does not. So here: until a key press other than a modifier,
+    // a click or a lifted touch, contexts start suspended and refuse to resume.
+    let gesture = false;
+    const modifiers = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
+    for (const type of ['keydown', 'mousedown', 'pointerup', 'touchend', 'click']) {
+      window.addEventListener(type, (e) => {
+        if (!(type === 'keydown' && modifiers.has(e.key))) gesture = true;
+      }, true);
+    }
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...a) {
+        super(...a);
+        if (!gesture) super.suspend();
+      }
+      resume() { return gesture ? super.resume() : Promise.reject(new Error('not allowed to start')); }
+    };
+    const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                 axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+    window.testPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console: ${m.text()}`);
+  });
+  const t = {
+    context, page, problems,
+    frame: () => page.evaluate(() => window.basurix ? window.basurix.frame() : 0),
+    waitFrame: (n, timeoutMs) => until(`frame ${n}`, async () => (await t.frame()) >= n, timeoutMs),
+    trace: async () => {
+      const bytes = await page.evaluate(() => window.basurix.readFile('/tmp/trace.jsonl'));
+      if (!bytes) return [];
+      const lines = Buffer.from(bytes).toString('utf8').split('\n').filter((l) => l.endsWith('}'));
+      return lines.map((l) => JSON.parse(l));
+    },
+    passes: async () => (await t.trace()).filter((e) => e.ev === 'pass'),
+    shoot: (name) => page.screenshot({path: path.join(out, name)}),
+    pixels: () => page.evaluate(() => window.basurix.pixels()),
+    // Game over, then the name entry, which waits for keys without frames.
+    nameEntry: async () => {
+      const over = await until('game over', async () => (await t.trace()).find((e) => e.ev === 'over'), 30000);
+      await until('the name entry', async () => {
+        const a = await t.frame();
+        await sleep(400);
+        return a > over.r + 264 && (await t.frame()) === a;
+      }, 30000);
+    },
+    scores: async () => {
+      const dir = await page.evaluate(() => window.basurix.saveDir());
+      return page.evaluate((f) => window.basurix.readFile(f), dir + '/zampi.sco');
+    },
+  };
+  return t;
+}
+async function hold(page, key, ms) {
   await page.keyboard.down(key);
   await sleep(ms);
   await page.keyboard.up(key);
-}
-async function shoot(name) {
-  await page.screenshot({path: path.join(out, name)});
 }
 function periods(stamps, longest = Infinity) {
   const d = [];
@@ -232,120 +291,358 @@ function periods(stamps, longest = Infinity) {
   const mean = d.reduce((s, v) => s + v, 0) / Math.max(1, d.length);
   return {n: d.length, mean, p99: d[Math.floor(d.length * 0.99)] ?? 0, max: d[d.length - 1] ?? 0};
 }
-
+const firstRow = (table) => table ? Buffer.from(table.slice(0, 10)).toString('latin1').replace(/\0.*$/s, '') : '';
 const started = Date.now();
-try {
+
+// ---- At a desk ---------------------------------------------------------------
+async function desk() {
+  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US'});
+  const {page} = t;
   await page.goto(url);
 
-  // The page: the name, the canvas at a whole multiple of 320x240, the keys.
+  // The page: the name, the version, the canvas at a whole multiple of
+  // 320x240, the keys in the browser's language.
   const shape = await page.evaluate(() => {
     const c = document.getElementById('screen');
     return {title: document.querySelector('h1').textContent, keys: document.getElementById('keys').textContent,
+            version: document.getElementById('version').textContent, build: window.basurix.version,
             w: c.getBoundingClientRect().width, h: c.getBoundingClientRect().height,
-            ratio: window.devicePixelRatio};
+            ratio: window.devicePixelRatio, touch: window.basurix.touch()};
   });
   check(shape.title === 'BASURIX', 'the page shows the game\'s name');
-  check(/ENTER/.test(shape.keys) && /ESC/.test(shape.keys) && /F1/.test(shape.keys) && /F5/.test(shape.keys),
-        `the page shows the keys: "${shape.keys}"`);
+  check(/^\d+\.\d+/.test(shape.version) && shape.version === shape.build, `the page shows the version ${shape.version}`);
+  check(/ENTER accept/.test(shape.keys) && /ESC/.test(shape.keys) && /F1 pause/.test(shape.keys) && /F5 sound/.test(shape.keys),
+        `the page shows the keys in English: "${shape.keys}"`);
   check(shape.w * 3 === shape.h * 4 && (shape.w * shape.ratio) % 320 === 0,
         `the canvas is 4:3 at a whole scale: ${shape.w}x${shape.h} CSS pixels`);
+  check(!shape.touch, 'no touch controls at a desk');
 
-  // The presentation, read back from the canvas while it stands still
-  // (between its 65-frame fade-in and its fade-out 180 frames later).
-  await waitFrame(100, 30000);
-  const still = await page.evaluate(() => window.basurix.pixels());
-  await shoot('1-presentation.png');
+  // Shift first: the browser refuses to start the sound at a modifier; the
+  // letter after it starts it.
+  await hold(page, 'Shift', 80);
+  await sleep(200);
+  const afterShift = await page.evaluate(() => window.basurix.audio());
+  check(afterShift.state !== 'running', `no sound after Shift alone, as the browser wants (${afterShift.state})`);
+  await hold(page, 'KeyA', 80);
+  const afterLetter = await until('the sound running', async () => {
+    const a = await page.evaluate(() => window.basurix.audio());
+    return a.state === 'running' && a.rendered > 0 && a;
+  }, 5000).catch(() => null);
+  check(afterLetter, `the sound runs after a letter (${afterLetter ? afterLetter.kind : 'not running'})`);
+
+  // The presentation, read back while it stands still (between its 65-frame
+  // fade-in and its fade-out 180 frames later).
+  await t.waitFrame(100, 30000);
+  const still = await t.pixels();
+  await t.shoot('desk-1-presentation.png');
   check(still.frame >= 70 && still.frame <= 240, `the presentation read back at frame ${still.frame}`);
-  const present = fromCanvas(still);
   const nativePresent = nativeShot(150, null);
   check(colours(nativePresent) > 1, `the native presentation has a picture (${colours(nativePresent)} colours)`);
-  const diff = differences(present, nativePresent);
+  const diff = differences(fromCanvas(still), nativePresent);
   check(!diff, `the presentation equals the native screenshot pixel for pixel${diff ? ': ' + diff : ''}`);
+  // The data the page made from the generator's sources is the native build's.
+  const made = await page.evaluate(() => ['sprite.raw', 'fondo.RAW', 'NIVEL.PAL', 'letras.raw', 'mar.dat']
+      .map((n) => [n, window.basurix.readFile('/data/' + n)]));
+  const same = made.filter(([n, b]) => b && Buffer.from(b).equals(fs.readFileSync(path.join(args.data, n))));
+  check(same.length === made.length, `the page's data is the native build's (${same.map((m) => m[0]).join(', ')})`);
 
-  // The menu, and a game.
-  await waitFrame(480, 30000);
-  await shoot('2-menu.png');
-  await hold('1', 150);
-  const firstPass = await until('the first pass of the game', async () => (await passes())[0], 60000);
+  // Full screen: Alt+Enter in and out (the Enter never reaches the game),
+  // a double-click on the picture too; the picture keeps 4:3.
+  await t.waitFrame(480, 30000);
+  await page.keyboard.down('Alt');
+  await hold(page, 'Enter', 60);
+  await page.keyboard.up('Alt');
+  const full = await until('full screen', () => page.evaluate(() => {
+    const f = document.getElementById('frame').getBoundingClientRect();
+    return document.fullscreenElement && {w: f.width, h: f.height, sw: innerWidth, sh: innerHeight};
+  }), 5000).catch(() => null);
+  check(full && Math.abs(full.w * 3 - full.h * 4) <= 4, `Alt+Enter: full screen, the picture 4:3 ` +
+        `(${full ? `${full.w.toFixed(0)}x${full.h.toFixed(0)} in ${full.sw}x${full.sh}` : 'no'})`);
+  await page.dblclick('#screen');
+  const left = await until('window again', () => page.evaluate(() => !document.fullscreenElement), 5000).catch(() => false);
+  check(left, 'a double-click on the picture leaves full screen');
+  await t.shoot('desk-2-menu.png');
+
+  // A game.
+  await hold(page, 'Digit1', 150);
+  const firstPass = await until('the first pass of the game', async () => (await t.passes())[0], 60000);
   check(firstPass.lv === 0 && firstPass.vi === 3, `the game is on: level ${firstPass.lv}, ${firstPass.vi} lives`);
-  await sleep(300);
-  await shoot('3-board.png');
+  check(!(await t.trace()).some((e) => e.ev === 'pass' && e.k.includes(28)), 'Alt+Enter\'s Enter never reached the game');
 
   // Steering: against the way it goes, then down and up where it can.
-  const before = (await passes()).length;
-  await hold('ArrowLeft', 600);
-  await hold('ArrowDown', 500);
-  await hold('ArrowRight', 500);
-  await hold('ArrowUp', 500);
-  const steered = (await passes()).slice(before);
-  const held = (code) => steered.some((p) => p.k.includes(code));
-  check(held(75) && held(80) && held(77) && held(72), 'the arrow keys reach the game');
+  let before = (await t.passes()).length;
+  await hold(page, 'ArrowLeft', 600);
+  await hold(page, 'ArrowDown', 500);
+  await hold(page, 'ArrowRight', 500);
+  await hold(page, 'ArrowUp', 500);
+  const steered = (await t.passes()).slice(before);
+  const held = (list, code) => list.some((p) => p.k.includes(code));
+  check([75, 80, 77, 72].every((c) => held(steered, c)), 'the arrow keys reach the game');
   check(steered.some((p) => p.z[2] < 0), 'the Zampi turns back when steered left');
   check(new Set(steered.map((p) => `${p.z[0]},${p.z[1]}`)).size > 10, 'the Zampi moves over the board');
-  await shoot('4-steered.png');
+  await t.shoot('desk-3-steered.png');
 
   // The speaker: something has sounded by now; F5 silences the game.
   const sound = await page.evaluate(() => window.basurix.audio());
   check(sound.state === 'running' && sound.rendered > 0, `audio runs (${sound.kind}, ${sound.state}, ${sound.rendered} samples)`);
   check(sound.peak > 0.02, `the speaker was heard: peak ${sound.peak.toFixed(3)}`);
-  const sounded = (await passes()).length;
-  await hold('F5', 150);
+  const sounded = (await t.passes()).length;
+  await hold(page, 'F5', 150);
   await sleep(300);
-  check((await passes()).slice(sounded).some((p) => p.snd[3] === 1), 'F5 turns the sound off');
-  await hold('F5', 150);
+  check((await t.passes()).slice(sounded).some((p) => p.snd[3] === 1), 'F5 turns the sound off');
+  await hold(page, 'F5', 150);
 
-  // ESC ends the game: the game-over picture (a 64-step fade and 200 frames),
-  // then the name entry, which waits for keys without frames.
-  await hold('Escape', 150);
-  const over = await until('game over', async () => (await trace()).find((e) => e.ev === 'over'), 30000);
-  await until('the name entry', async () => {
-    const a = await frame();
-    await sleep(400);
-    return a > over.r + 264 && (await frame()) === a;
-  }, 30000);
-  const blank = await page.evaluate(() => window.basurix.pixels());
+  // The page hidden: the game stops at its next frame with the sound, the
+  // page's word over the picture; shown again, it goes on.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(300);
+  const hiddenAt = (await t.passes()).length;
+  await sleep(1200);
+  const whileHidden = await page.evaluate(async () => ({paused: window.basurix.paused(), audio: (await window.basurix.audio()).state}));
+  check((await t.passes()).length === hiddenAt, 'hidden, the game stands still');
+  check(whileHidden.paused && whileHidden.audio === 'suspended', `hidden: the pause is shown, the sound stopped (${whileHidden.audio})`);
+  await t.shoot('desk-4-paused.png');
+  const pausedPicture = await t.pixels();
+  await page.evaluate(() => {
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(600);
+  check((await t.passes()).length > hiddenAt + 10 && !(await page.evaluate(() => window.basurix.paused())),
+        'shown again, the game goes on');
+  check(pausedPicture.rgba.length > 0 && (await t.trace()).filter((e) => e.ev === 'pass' && e.r > 0).length > 0,
+        'the pause is the page\'s, over the picture: the picture handed over is the game\'s');
+
+  // The gamepad: the d-pad presses the bound direction keys, back is ESC.
+  const pad = async (button, down) => page.evaluate(([b, d]) => {
+    window.testPad.buttons[b] = {pressed: d, touched: d, value: d ? 1 : 0};
+  }, [button, down]);
+  before = (await t.passes()).length;
+  await pad(14, true);  // d-pad left
+  await sleep(500);
+  await pad(14, false);
+  await pad(13, true);  // d-pad down
+  await sleep(500);
+  await pad(13, false);
+  await sleep(100);
+  const padded = (await t.passes()).slice(before);
+  check(held(padded, 75) && held(padded, 80), 'the gamepad\'s d-pad presses the direction keys');
+  await pad(8, true);  // back: ESC, the game abandoned
+  await sleep(150);
+  await pad(8, false);
+  await t.nameEntry();
+
+  const blank = await t.pixels();
   for (const key of ['w', 'e', 'b']) {
-    await hold(key, 80);
+    await hold(page, key, 80);
     await sleep(80);
   }
   await sleep(200);
-  await shoot('5-name.png');
-  const typed = await page.evaluate(() => window.basurix.pixels());
-  check(typed.rgba !== blank.rgba, 'the typed name shows while the entry waits for keys');
-  await hold('Enter', 100);
+  await t.shoot('desk-5-name.png');
+  check((await t.pixels()).rgba !== blank.rgba, 'the typed name shows while the entry waits for keys');
+  await hold(page, 'Enter', 100);
   await until('the table in the browser storage', () => page.evaluate(() => window.basurix.saves() >= 1), 10000);
-  const scoreFile = (await page.evaluate(() => window.basurix.saveDir())) + '/zampi.sco';
-  const saved = await page.evaluate((f) => window.basurix.readFile(f), scoreFile);
-  check(saved && saved.length === 70, `the table is saved in ${scoreFile}`);
-  const name = saved ? Buffer.from(saved.slice(0, 10)).toString('latin1').replace(/\0.*$/s, '') : '';
-  check(name === 'WEB', `the typed name is in the first row: "${name}"`);
+  const saved = await t.scores();
+  check(saved && saved.length === 70, 'the table is saved');
+  check(firstRow(saved) === 'WEB', `the typed name is in the first row: "${firstRow(saved)}"`);
 
-  // A reload: a new visit. The score page of the attract cycle shows the name.
-  // The waits for a key (game over, name entry) are no frame periods.
+  // A second visit with no network: the page's worker has every file. The
+  // score page of the attract cycle shows the name.
   const pacing = periods(await page.evaluate(() => window.basurix.stamps()), 100);
+  const ready = await until('the offline cache', () => page.evaluate(() => window.basurix.offlineReady()), 20000).catch(() => false);
+  check(ready, `every file of the page is in the cache ${await page.evaluate(() => window.basurix.cacheName)}`);
+  const cdp = await t.context.newCDPSession(page);
+  // The test's browser context keeps nothing, as a private window, which no
+  // page can be installed from; everything else the page must have.
+  const notInstallable = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+      .filter((e) => e.errorId !== 'in-incognito');
+  check(!notInstallable.length, `the page can be installed as an app${notInstallable.length ? ': ' +
+        notInstallable.map((e) => e.errorId).join(', ') : ''}`);
+  await t.context.setOffline(true);
   await page.reload();
   const kScores = 1400;  // the score page stands from about 1150 to 1640
   const shot = await page.evaluate((n) => window.basurix.capture(n), kScores);
-  await shoot('6-scores-after-reload.png');
-  const kept = await page.evaluate((f) => window.basurix.readFile(f), scoreFile);
+  await t.shoot('desk-6-scores-offline.png');
+  check(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the second visit came from the page\'s worker');
+  const kept = await t.scores();
   check(kept && Buffer.from(kept).equals(Buffer.from(saved)), 'the table came back from the browser storage');
-  const scoresPage = fromCanvas(shot);
   const nativeScores = nativeShot(kScores, saved);
-  const nativeDefault = nativeShot(kScores, null);
-  check(differences(nativeScores, nativeDefault) !== '', `frame ${kScores} is the score page (it shows the table)`);
-  const sdiff = differences(scoresPage, nativeScores);
-  check(!sdiff, `the score page after the reload equals the native one with the saved table${sdiff ? ': ' + sdiff : ''}`);
-
+  check(differences(nativeScores, nativeShot(kScores, null)) !== '', `frame ${kScores} is the score page (it shows the table)`);
+  const sdiff = differences(fromCanvas(shot), nativeScores);
+  check(!sdiff, `the score page offline equals the native one with the saved table${sdiff ? ': ' + sdiff : ''}`);
   const steady = periods(await page.evaluate(() => window.basurix.stamps()));
+
+  // ESC on the menu ends the program: the page says in the game's letters
+  // how to play again, and a key does.
+  await hold(page, 'Escape', 100);
+  await until('the end', () => page.evaluate(() => window.basurix.ended()), 10000);
+  await sleep(300);
+  const end = fromCanvas(await t.pixels());
+  const lit = end.px.filter((p) => p !== 0).length;
+  check(lit > 2000 && colours(end) > 8, `after ESC the page shows words, not a black canvas (${lit} pixels lit)`);
+  await t.shoot('desk-7-ended.png');
+  await t.context.setOffline(false);
+  await hold(page, 'Space', 80);
+  await until('a new start', () => page.evaluate(() => window.basurix && !window.basurix.ended() && window.basurix.frame() > 5), 15000);
+  check(true, 'a key after the end plays again');
+
+  // A new build: its worker takes over at the next visit and drops the old
+  // version's cache.
+  nextBuild = 'basurix-next-build';
+  await page.reload();
+  const caches = await until('the new build\'s cache alone', async () => {
+    const names = await page.evaluate(() => caches.keys());
+    return names.length === 1 && names[0] === nextBuild && names;
+  }, 20000).catch(() => page.evaluate(() => caches.keys()));
+  check(caches.length === 1 && caches[0] === nextBuild, `a new build replaces the old one's cache (${caches.join(', ')})`);
+
   console.log(`frame period in the browser, first visit (no key waits): mean ${pacing.mean.toFixed(3)} ms, ` +
               `99th percentile ${pacing.p99.toFixed(2)} ms, max ${pacing.max.toFixed(1)} ms over ${pacing.n} frames`);
-  console.log(`frame period in the browser, after the reload: mean ${steady.mean.toFixed(3)} ms, ` +
+  console.log(`frame period in the browser, offline visit: mean ${steady.mean.toFixed(3)} ms, ` +
               `99th percentile ${steady.p99.toFixed(2)} ms, max ${steady.max.toFixed(1)} ms over ${steady.n} frames ` +
               `(70.086 Hz: ${(1000 / 70.086).toFixed(3)} ms)`);
-  check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
+  check(t.problems.length === 0, `no errors on the desk's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
+// ---- On a phone -----------------------------------------------------------------
+async function phone() {
+  const t = await openPage({viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                            locale: 'es-ES'});
+  const {page} = t;
+  const cdp = await t.context.newCDPSession(page);
+  // A player of the earlier page, which kept the table in IndexedDB as
+  // Emscripten's IDBFS does: "OLD" with 10 points, found at the next visit.
+  await page.goto(url);
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/save/basurix', 21);
+    open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const table = new Uint8Array(70);
+      table.set([79, 76, 68, 0, 0, 0, 0, 0, 0, 0, 10]);
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100644, contents: table}, '/save/basurix/zampi.sco');
+      tx.oncomplete = () => resolve(open.result.close());
+      tx.onerror = () => reject(tx.error);
+    };
+  }));
+  await page.reload();
+  await t.waitFrame(20, 30000);
+  check(firstRow(await t.scores()) === 'OLD', 'the table an earlier version kept in IndexedDB is taken over');
+
+  const kControls = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Digit1', 'Digit2', 'Escape', 'F1', 'F5', 'Enter'];
+  // Everything in the window, nothing over the picture, the picture 4:3.
+  const layout = () => page.evaluate((codes) => {
+    const r = (el) => el.getBoundingClientRect();
+    const f = r(document.getElementById('frame'));
+    const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth + 0.5 && b.bottom <= innerHeight + 0.5;
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const controls = codes.map((c) => {
+      const el = document.querySelector(`[data-key="${c}"]`);
+      const b = el ? r(el) : null;
+      return {c, ok: !!b && b.width >= 40 && b.height >= 40 && inside(b) && !overlaps(b, f)};
+    });
+    return {w: f.width, h: f.height, frameInside: inside(f), bad: controls.filter((x) => !x.ok).map((x) => x.c),
+            scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
+            keys: document.getElementById('keys').textContent, touch: window.basurix.touch()};
+  }, kControls);
+  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [390, 844, 'portrait']]) {
+    await page.setViewportSize({width: w, height: h});
+    await sleep(300);
+    const l = await layout();
+    check(l.touch && !l.bad.length && l.frameInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2,
+          `${name} ${w}x${h}: picture ${l.w.toFixed(0)}x${l.h.toFixed(0)}, every control on screen beside it, ` +
+          `no scrolling${l.bad.length ? '; misplaced: ' + l.bad.join(' ') : ''}`);
+    if (name === 'portrait') check(/mover/.test(l.keys) && /pausa/.test(l.keys), 'the page speaks Spanish to a Spanish browser');
+    await t.shoot(`phone-${name}.png`);
+  }
+
+  // A physical key hides the controls, the next touch brings them back.
+  await hold(page, 'KeyX', 60);
+  const afterKey = await page.evaluate(() => window.basurix.touch());
+  await page.touchscreen.tap(195, 150);
+  const afterTouch = await page.evaluate(() => window.basurix.touch());
+  check(!afterKey && afterTouch, 'a key hides the touch controls, a touch brings them back');
+
+  // Fingers on the controls, through the browser's touch input.
+  const centre = (code) => page.evaluate((c) => {
+    const b = document.querySelector(`[data-key="${c}"]`).getBoundingClientRect();
+    return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+  }, code);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  const tap = async (code) => {
+    await page.touchscreen.tap((await centre(code)).x, (await centre(code)).y);
+  };
+
+  await t.waitFrame(480, 30000);
+  await tap('Digit1');
+  const firstPass = await until('a game started by a tap', async () => (await t.passes())[0], 60000);
+  check(firstPass.lv === 0, 'a tap on 1 starts a game');
+
+  // One finger slides from left to down on the pad, and holds it while
+  // another taps F1: the game pauses.
+  const left = await centre('ArrowLeft'), down = await centre('ArrowDown'), f1 = await centre('F1');
+  let before = (await t.passes()).length;
+  await touch('touchStart', [{x: left.x, y: left.y, id: 1}]);
+  await sleep(600);
+  await touch('touchMove', [{x: (left.x + down.x) / 2, y: left.y + 4, id: 1}]);
+  await touch('touchMove', [{x: down.x, y: down.y, id: 1}]);
+  await sleep(600);
+  const slid = (await t.passes()).slice(before);
+  const held = (list, code) => list.some((p) => p.k.includes(code));
+  check(held(slid, 75) && held(slid, 80) && slid.some((p) => p.z[2] < 0),
+        'the pad steers: left, then down after the finger slides there');
+  // The touch points listed are those down after the event: the second
+  // finger goes down, then up again while the first stays.
+  await touch('touchStart', [{x: down.x, y: down.y, id: 1}, {x: f1.x, y: f1.y, id: 2}]);
+  await sleep(100);
+  await touch('touchMove', [{x: down.x, y: down.y, id: 1}]);
+  await sleep(300);
+  const downHeld = await page.evaluate(() => document.querySelector('[data-key="ArrowDown"]').classList.contains('pressed'));
+  await touch('touchEnd', []);
+  const pausedAt = (await t.passes()).length;
+  await sleep(1000);
+  check(downHeld && (await t.passes()).length === pausedAt, 'F1 tapped with the pad held: the game pauses');
+  await t.shoot('phone-paused.png');
+  await tap('Enter');  // any key goes on
+  await sleep(500);
+  check((await t.passes()).length > pausedAt + 10, 'a tap goes on');
+
+  // Abandoned, and the name typed on the phone's keyboard.
+  await tap('Escape');
+  await t.nameEntry();
+  const blank = await t.pixels();
+  await page.touchscreen.tap(...Object.values(await page.evaluate(() => {
+    const b = document.getElementById('typekey').getBoundingClientRect();
+    return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+  })));
+  check(await page.evaluate(() => document.activeElement === document.getElementById('type')),
+        'the keyboard button opens the phone\'s keyboard (the type box has the focus)');
+  await page.keyboard.insertText('Zap');
+  await sleep(800);
+  await t.shoot('phone-name.png');
+  check((await t.pixels()).rgba !== blank.rgba, 'the name typed on the phone\'s keyboard shows');
+
+  // The page goes away before ENTER: the name typed so far is kept.
+  await page.goto('about:blank');
+  await page.goto(url);
+  await t.waitFrame(5, 30000);
+  const kept = await t.scores();
+  check(firstRow(kept) === 'ZAP', `the name is kept when the page goes away: "${firstRow(kept)}"`);
+  check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it');
+  check(t.problems.length === 0, `no errors on the phone's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
+try {
+  await desk();
+  await phone();
 } catch (e) {
   check(false, e.message);
-  await shoot('failure.png').catch(() => {});
 } finally {
   await browser.close();
   server.close();

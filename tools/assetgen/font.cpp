@@ -1,4 +1,5 @@
 // The font sheet "letras.raw" (160x128) and big text for the title pictures.
+#include <cstring>
 #include <sstream>
 
 #include "gen.h"
@@ -24,9 +25,18 @@ Glyphs LoadGlyphs(const std::string& path) {
     if (line.empty() || line[0] == ';') {
       continue;
     }
-    if (line.rfind("glyph ", 0) == 0 && line.size() == 7) {
-      cur = line[6];
-      if (g.body.count(cur)) Fail(path, n, std::string("glyph ") + cur + " twice");
+    if (line.rfind("glyph ", 0) == 0) {
+      // one character, or a byte above 127 written as 0xHH
+      std::string name = line.substr(6);
+      if (name.size() == 1) {
+        cur = name[0];
+      } else if (name.size() == 4 && name.rfind("0x", 0) == 0 &&
+                 name.find_first_not_of("0123456789ABCDEFabcdef", 2) == std::string::npos) {
+        cur = char(std::stoi(name.substr(2), nullptr, 16));
+      } else {
+        Fail(path, n, "glyph wants one character or 0xHH");
+      }
+      if (g.body.count(cur)) Fail(path, n, "glyph " + name + " twice");
       g.body[cur];
       continue;
     }
@@ -42,7 +52,28 @@ Glyphs LoadGlyphs(const std::string& path) {
     if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
   for (char c = '0'; c <= '9'; ++c)
     if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
+  for (const char* s = kSignos; *s; ++s)
+    if (g.body[*s].size() != size_t(kBodyH))
+      Fail(path, n, "glyph of the key-name sign " + std::to_string(int(uint8_t(*s))) + " missing or short");
   return g;
+}
+
+// The signs follow the letters and digits from the fifth row of cells on,
+// in this order, which the game's glyph table shares.
+const char kSignos[] = "?\xA8[]\xA5{}<,.-*+";
+
+bool GlyphCell(char c, int* x, int* y) {
+  if (c >= 'A' && c <= 'Z') {
+    *x = 16 * ((c - 'A') % 10), *y = 16 * ((c - 'A') / 10);
+  } else if (c >= '0' && c <= '9') {
+    *x = 16 * (c - '0'), *y = 48;
+  } else if (const char* s = c ? std::strchr(kSignos, c) : nullptr) {
+    int i = int(s - kSignos);
+    *x = 16 * (i % 10), *y = 64 + 16 * (i / 10);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 Image MakeFont(const Glyphs& g) {
@@ -83,8 +114,10 @@ Image MakeFont(const Glyphs& g) {
       }
     sheet.Blit(out, cx, cy, -1);
   };
-  for (int i = 0; i < 26; ++i) cell(char('A' + i), 16 * (i % 10), 16 * (i / 10));
-  for (int d = 0; d < 10; ++d) cell(char('0' + d), 16 * d, 48);
+  for (const auto& kv : g.body) {
+    int x, y;
+    if (GlyphCell(kv.first, &x, &y)) cell(kv.first, x, y);
+  }
   // Characters without a glyph are drawn as the sheet's column x = 0, rows
   // 0..15, one pixel wide: the left edge of the 'A' cell. It stays empty, as
   // anything drawn there would show inside every 'A' too.

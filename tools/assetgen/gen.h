@@ -96,6 +96,12 @@ struct Glyphs {
   std::map<char, std::vector<std::string>> body;  // 12x12 shapes, '#' = ink
 };
 Glyphs LoadGlyphs(const std::string& path);
+// The signs of the key names that have glyphs besides the letters, the digits
+// and the blank: '?', 0xA8, '[', ']', 0xA5, '{', '}', '<', ',', '.', '-', '*', '+'.
+extern const char kSignos[];
+// The top-left corner of a character's 16x16 cell in the font sheet; false
+// for a character without a glyph.
+bool GlyphCell(char c, int* x, int* y);
 Image MakeFont(const Glyphs& g);
 // A big version of a text: the glyph shapes scaled by `scale`, one byte per
 // pixel: 0 outside, 1 body. Letters are `scale`*12 wide with `gap` between them.

@@ -140,10 +140,9 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
     Image page = pictures["fondo.RAW"];
     auto text = [&](const std::string& s, int x, int y) {
       for (char ch : s) {
-        int gx = 0, gy = 0, wdt = 1;
-        if (ch >= 'A' && ch <= 'Z') gx = 16 * ((ch - 'A') % 10), gy = 16 * ((ch - 'A') / 10), wdt = 16;
-        if (ch >= '0' && ch <= '9') gx = 16 * (ch - '0'), gy = 48, wdt = 16;
-        if (ch == ' ') gx = 144, gy = 32, wdt = 16;
+        int gx = 0, gy = 0, wdt = 1;  // no glyph: the empty column x = 0
+        if (GlyphCell(ch, &gx, &gy) || ch == ' ') wdt = 16;
+        if (ch == ' ') gx = 144, gy = 32;
         for (int yy = 0; yy < 16; ++yy)
           for (int xx = 0; xx < wdt; ++xx) {
             int v = font.at(gx + xx, gy + yy);
@@ -156,7 +155,7 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
     text("1   EMPEZAR JUEGO", 20, 75);
     text("2   DEFINIR TECLAS", 20, 100);
     text("ESC SALIR", 20, 150);
-    text("[ ] , . -", 20, 172);
+    text("?[]{}<,.-*+\xA5\xA8", 20, 172);
     Palette yellow = ciclo;
     for (int i = 0; i < 32; ++i) yellow.c[224 + i] = {63 * i / 32, 63 * i / 32, 0};
     WritePreview(pv("pagina_menu.png"), page, ciclo, 2);

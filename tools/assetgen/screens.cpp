@@ -163,7 +163,10 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
     int x = 160 + int(std::cos(a) * rr), y = 420 + int(std::sin(a) * rr * 0.95);
     if (!p.im.in(x, y)) continue;
     int c = p.R("junk", 8, rng.Range(3, 7));
-    p.im.Fill(x, y, rng.Range(1, 3), rng.Range(1, 2), c);
+    // One draw after the other: in one call's arguments their order would be
+    // the compiler's (the page's generator is built by another).
+    int h = rng.Range(1, 2), w = rng.Range(1, 3);
+    p.im.Fill(x, y, w, h, c);
     p.im.set(x, y, p.R("junk", 8, 7));
   }
   // the Zampi, three times its size, standing on its planet; present.PAL
@@ -180,38 +183,45 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
   return p.im;
 }
 
-// ---- The attract background: dark, calm, a dim planet below --------------------
-// The text pages write anywhere in rows 15..186, so the sky there keeps to
-// dark, soft shades: a faint nebula and dim stars. The detail goes where no
-// text comes: the moon in the top corner, the planet below row 186 with its
-// clouds, night lights and drifting junk, and the metal frame of the page.
+// ---- The attract background: dark, calm, a moon and a planet in the corners -----
+// The text pages, the score pages and the key screen write their lines
+// between rows 16 and 185, from column 9 to column 318 (the key screen's
+// longest key name, "BLOQ DESPL" at x = 160). The sky there keeps to the
+// darkest shades, a faint nebula and dim stars, so the text reads at every
+// colour of the cycle, pure blue included. The detail goes where no line
+// ever stands: the moon in the top left corner (left of "INSTRUCCIONES" and
+// of the key screen's title), the planet in the bottom right (right of
+// "BUENA SUERTE", below the 19-letter lines of the instructions), bright
+// stars above the first line, and a frame that keeps to the very edges.
 
 namespace {
 
-// A bevelled metal frame, `w` pixels wide, with a riveted plate in each corner.
-void MetalFrame(Pic& p, int w) {
+// Metal rails along the top and the bottom, bevelled, with a riveted plate in
+// each corner; down the sides only a thin lit and shaded edge, as the text
+// comes within a pixel of them.
+void PageFrame(Pic& p, int w) {
+  auto M = [&](int i) { return p.R("metal", 12, i); };
   for (int i = 0; i < w; ++i) {
-    int x0 = i, y0 = i, x1 = 319 - i, y1 = 199 - i;
     int lit = i == 0 ? 2 : i == w - 1 ? 1 : 9 - i * 2, shade = i == 0 ? 1 : i == w - 1 ? 0 : 4 - i;
-    p.im.Fill(x0, y0, x1 - x0 + 1, 1, p.R("metal", 12, lit));  // top and left catch the light
-    p.im.Fill(x0, y0, 1, y1 - y0 + 1, p.R("metal", 12, lit));
-    p.im.Fill(x0, y1, x1 - x0 + 1, 1, p.R("metal", 12, shade));
-    p.im.Fill(x1, y0 + 1, 1, y1 - y0, p.R("metal", 12, shade));
+    p.im.Fill(0, i, 320, 1, M(lit));  // the top catches the light
+    p.im.Fill(0, 199 - i, 320, 1, M(shade));
   }
+  p.im.Fill(0, w, 1, 200 - 2 * w, M(6));
+  p.im.Fill(319, w, 1, 200 - 2 * w, M(1));
   auto plate = [&](int x, int y, int pw, int ph) {
     for (int yy = 0; yy < ph; ++yy)
       for (int xx = 0; xx < pw; ++xx) {
         int v = 5 + (xx + yy < 3 ? 3 : 0) - (xx == pw - 1 || yy == ph - 1 ? 3 : 0);
-        p.im.set(x + xx, y + yy, p.R("metal", 12, v));
+        p.im.set(x + xx, y + yy, M(v));
       }
     int rx = x + pw / 2, ry = y + ph / 2;  // the rivet
-    p.im.set(rx, ry, p.R("metal", 12, 11));
-    p.im.set(rx + 1, ry, p.R("metal", 12, 4));
-    p.im.set(rx, ry + 1, p.R("metal", 12, 4));
-    p.im.set(rx + 1, ry + 1, p.R("metal", 12, 2));
+    p.im.set(rx, ry, M(11));
+    p.im.set(rx + 1, ry, M(4));
+    p.im.set(rx, ry + 1, M(4));
+    p.im.set(rx + 1, ry + 1, M(2));
   };
   plate(0, 0, 11, 11), plate(309, 0, 11, 11), plate(0, 189, 11, 11), plate(309, 189, 11, 11);
-  for (int y : {64, 128}) plate(0, y, 5, 9), plate(315, y, 5, 9);  // small plates down the sides
+  for (int x : {106, 207}) plate(x, 0, 7, w + 1), plate(x, 199 - w, 7, w + 1);  // small plates on the rails
 }
 
 }  // namespace
@@ -220,74 +230,78 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
   Pic p(pal);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      int v = 2000 + 58000 * y / 199;
+      int v = 1200 + 9000 * y / 199;
       int c = p.RampV("sky", 32, v, x, y);
-      // the nebula: a soft band across the sky, darkest at its edges
-      double band = (y - 30 - x * 0.35) / 44.0;
-      int neb = int((Fractal(29, x, y, 40, 4) - 22000) * std::exp(-band * band) * 2.2);
+      // the nebula: a soft band across the sky, darkest at its edges; its
+      // ramp stays below the text's darkest colour, pure blue
+      double band = (y - 36 - x * 0.4) / 46.0;
+      int neb = int((Fractal(29, x, y, 40, 4) - 20000) * std::exp(-band * band) * 2.0);
       int lvl = DitherLevel(std::clamp(neb, 0, 65535), 16, x, y);
       if (lvl > 0) c = p.R("nebula", 16, lvl);
       p.im.at(x, y) = uint8_t(c);
     }
-  Stars(p, 23, 200, 200, 5);
-  // a few bright stars where no text comes: the top band and the corners
-  const int bright[][2] = {{30, 8}, {71, 5}, {140, 10}, {205, 6}, {248, 11}, {24, 36}, {300, 60}, {12, 170}};
+  Stars(p, 23, 200, 200, 3);  // dim ones anywhere
+  // a few bright stars where no text comes: above the first line and in the
+  // bottom band
+  const int bright[][2] = {{40, 9}, {71, 6}, {140, 11}, {186, 7}, {248, 10}, {290, 6}, {30, 190}, {150, 192}};
   for (auto& s : bright) {
     p.im.set(s[0], s[1], p.R("star", 8, 7));
     for (int d : {-1, 1}) p.im.set(s[0] + d, s[1], p.R("star", 8, 4)), p.im.set(s[0], s[1] + d, p.R("star", 8, 4));
   }
-  // the moon in the top right corner, lit from the left, with its craters
-  const int mx = 288, my = 30, mr = 15;
+  // the moon in the top left corner, lit from the right, with its craters
+  const int mx = 20, my = 28, mr = 12;
   for (int y = my - mr; y <= my + mr; ++y)
     for (int x = mx - mr; x <= mx + mr; ++x) {
       double dx = double(x - mx) / mr, dy = double(y - my) / mr, d2 = dx * dx + dy * dy;
       if (d2 > 1.0) continue;
       double z = std::sqrt(1.0 - d2);
-      double light = std::max(0.0, -0.75 * dx - 0.25 * dy + 0.6 * z);
+      double light = std::max(0.0, 0.75 * dx - 0.25 * dy + 0.6 * z);
       int v = int(light * 60000) + (Fractal(37, x, y, 8, 2) - 32768) / 5;
       p.im.at(x, y) = uint8_t(p.RampV("moon", 8, v, x, y));
     }
-  const int craters[][3] = {{282, 24, 3}, {291, 34, 2}, {280, 36, 2}, {294, 22, 1}, {286, 30, 1}};
+  const int craters[][3] = {{25, 23, 2}, {17, 34, 2}, {27, 33, 1}, {14, 22, 1}, {21, 29, 1}};
   for (auto& c : craters) {
     for (int y = c[1] - c[2]; y <= c[1] + c[2]; ++y)
       for (int x = c[0] - c[2]; x <= c[0] + c[2]; ++x) {
         int ddx = x - c[0], ddy = y - c[1];
         if (ddx * ddx + ddy * ddy > c[2] * c[2]) continue;
         int cur = p.im.at(x, y) - p.C("moon0");
-        bool rim = ddx + ddy >= c[2];  // the far rim catches the light
+        bool rim = ddy - ddx >= c[2];  // the far rim catches the light
         p.im.at(x, y) = uint8_t(p.R("moon", 8, rim ? cur + 1 : cur - 2));
       }
   }
-  // the planet's glowing rim, then the planet: oceans, lands, clouds, and
-  // the lights of its towns on the night side
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      double d = std::hypot(x - 160.0, y - 640.0) - 455.0;
+  // the planet rising in the bottom right corner, lit from the upper left:
+  // its glowing rim, oceans, lands, clouds, and the lights of its towns on
+  // the night side
+  const double px = 372, py = 266, pr = 116;
+  for (int y = 120; y < 200; ++y)
+    for (int x = 200; x < 320; ++x) {
+      double d = std::hypot(x - px, y - py) - pr;
       if (d > 0 && d < 6) p.im.at(x, y) = uint8_t(p.RampV("rim", 8, int(56000 - d * 9000), x, y));
-    }
-  for (int y = 185; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      double dx = (x - 160.0) / 455.0, dy = (y - 640.0) / 455.0;
-      if (dx * dx + dy * dy > 1.0) continue;
-      int land = Fractal(31, x, y * 2, 30, 3);
-      double light = 0.75 - dx * 1.6;  // the sun from the left
-      int v = int(light * 24000) + (land > 36000 ? 16000 + (land - 36000) / 2 : (land - 36000) / 6);
+      if (d > 0) continue;
+      double dx = (x - px) / pr, dy = (y - py) / pr, z = std::sqrt(std::max(0.0, 1.0 - dx * dx - dy * dy));
+      double light = std::clamp(-0.62 * dx - 0.62 * dy + 0.48 * z - 0.1, 0.0, 1.0);
+      int land = Fractal(31, x, y * 2, 24, 3);
+      int v = int(light * 44000) + (land > 36000 ? 12000 + (land - 36000) / 2 : (land - 36000) / 6);
       int c = p.RampV("planet", 24, v, x, y);
-      int cl = Fractal(33, x * 2, y * 3, 26, 3);
-      if (cl > 40000 && light > 0.3) c = p.RampV("cloud", 8, int((cl - 40000) * 2 * light + 8000), x, y);
-      else if (land > 38000 && light < 0.2 && Hash(35, x, y) % 9 == 0) c = p.R("lights", 4, int(Hash(36, x, y) % 4));
+      int cl = Fractal(33, x * 2, y * 3, 22, 3);
+      if (cl > 40000 && light > 0.25) c = p.RampV("cloud", 8, int((cl - 40000) * 2 * light + 8000), x, y);
+      else if (land > 38000 && light < 0.12 && Hash(35, x, y) % 9 == 0) c = p.R("lights", 4, int(Hash(36, x, y) % 4));
       p.im.at(x, y) = uint8_t(c);
     }
-  // junk drifting in orbit in front of the planet
+  // junk drifting in orbit just outside the rim
   Rng rng(39);
-  for (int i = 0; i < 26; ++i) {
-    int x = rng.Range(14, 305), y = rng.Range(188, 196);
+  for (int i = 0; i < 18; ++i) {
+    double a = 3.14159 + 0.35 + rng.Below(1000) / 1000.0 * 1.0;
+    double rr = pr + rng.Range(7, 9);
+    int x = int(px + std::cos(a) * rr), y = int(py + std::sin(a) * rr);
+    if (!p.im.in(x, y)) continue;
     int c = p.R("junk", 8, rng.Range(4, 7));
     p.im.set(x, y, c);
     if (i % 3 == 0) p.im.set(x + 1, y, p.R("junk", 8, 2));
     if (i % 4 == 1) p.im.set(x, y - 1, p.R("junk", 8, 7));
   }
-  MetalFrame(p, 4);
+  PageFrame(p, 4);
   return p.im;
 }
 

@@ -1,80 +1,132 @@
-// The page's side of the web backend: the canvas, the keyboard, the speaker
-// through Web Audio and the browser's storage. web_backend.cpp calls into
-// BasurixPage; window.basurix lets the browser test look in.
+// The page's side of the web backend: the canvas, the keyboard, the touch
+// controls, gamepads, full screen, the speaker through Web Audio, the
+// browser's storage and the offline cache. web_backend.cpp calls into
+// BasurixPage; window.basurix lets the browser test and the benchmark look in.
 var BasurixPage = (function () {
   'use strict';
 
+  var root = document.documentElement;
+  var version = root.getAttribute('data-version') || 'dev';
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', {alpha: false});
-  var image = null;
-  var scriptUrl = (document.currentScript && document.currentScript.src) || location.href;
-  function near(name) { return new URL(name, scriptUrl).href; }
+  var frameBox = document.getElementById('frame');
+  var overlay = document.getElementById('overlay');
+  var typeBox = document.getElementById('type');
+  // The page's files by their plain names; their served names carry their
+  // contents' hash (index.html lists them).
+  function near(name) { return Module['locateFile'] ? Module['locateFile'](name, '') : name; }
 
-  // ---- Display -------------------------------------------------------------
+  // ---- The page's own words ----------------------------------------------------
+  // The game speaks Spanish whatever the browser does; the page around it
+  // speaks the browser's language when it is Spanish, else English.
+  var WORDS = {
+    en: {
+      keys: '\u2190 \u2191 \u2192 \u2193 move \u00b7 1 play \u00b7 ENTER accept \u00b7 ESC leave \u00b7 ' +
+            'F1 pause \u00b7 F5 sound \u00b7 Alt+Enter full screen',
+      fullscreen: 'Full screen', type: 'Type a name', paused: 'PAUSED',
+      pausedHow: 'Come back to this tab to go on', failed: 'BASURIX cannot go on: ',
+      up: 'Up', down: 'Down', left: 'Left', right: 'Right',
+      play: 'play', keyscreen: 'keys', leave: 'leave', pause: 'pause', sound: 'sound', accept: 'accept',
+      end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN']
+    },
+    es: {
+      keys: '\u2190 \u2191 \u2192 \u2193 mover \u00b7 1 jugar \u00b7 ENTER aceptar \u00b7 ESC abandonar \u00b7 ' +
+            'F1 pausa \u00b7 F5 sonido \u00b7 Alt+Enter pantalla completa',
+      fullscreen: 'Pantalla completa', type: 'Escribir un nombre', paused: 'PAUSA',
+      pausedHow: 'Vuelve a esta pesta\u00f1a para seguir', failed: 'BASURIX no puede seguir: ',
+      up: 'Arriba', down: 'Abajo', left: 'Izquierda', right: 'Derecha',
+      play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
+      end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ']
+    }
+  };
+  var lang = (function () {
+    var asked = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''];
+    for (var i = 0; i < asked.length; ++i) {
+      var l = String(asked[i]).toLowerCase().slice(0, 2);
+      if (WORDS[l]) return l;
+    }
+    return 'en';
+  })();
+  function word(k) { return WORDS[lang][k]; }
+  root.lang = lang;
+  document.querySelectorAll('[data-word]').forEach(function (el) { el.textContent = word(el.getAttribute('data-word')); });
+  document.querySelectorAll('[data-title]').forEach(function (el) {
+    el.title = word(el.getAttribute('data-title'));
+    el.setAttribute('aria-label', el.title);
+  });
+  document.getElementById('version').textContent = version;
+
+  // ---- Layout ------------------------------------------------------------------
   // The picture is 4:3 whatever its pixel count (a 320x200 pixel is 1.2 times
-  // taller than wide), at the largest whole multiple of 320x240 device pixels
-  // that fits between the title and the line of keys.
+  // taller than wide), as large as its box holds: at a whole multiple of
+  // 320x240 device pixels when that fills most of the box, for even pixels,
+  // else filling it (a phone's few hundred pixels).
+  var box = document.getElementById('screenbox');
   function layout() {
     var ratio = window.devicePixelRatio || 1;
-    var used = 0;
-    var children = document.body.children;
-    for (var i = 0; i < children.length; ++i) {
-      var el = children[i];
-      if (el === canvas || el.tagName === 'SCRIPT') continue;
-      var style = getComputedStyle(el);
-      used += el.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
-    }
-    var w = window.innerWidth * ratio;
-    var h = Math.max(0, window.innerHeight - used) * ratio;
-    var scale = Math.floor(Math.min(w / 320, h / 240));
-    var cssW, cssH;
-    if (scale >= 1) {
-      cssW = 320 * scale / ratio;
-      cssH = 240 * scale / ratio;
-    } else {  // a window smaller than the picture: fit it as it comes
-      var fit = Math.min(w / 320, h / 240);
-      cssW = Math.max(1, 320 * fit / ratio);
-      cssH = Math.max(1, 240 * fit / ratio);
-    }
-    canvas.style.width = cssW + 'px';
-    canvas.style.height = cssH + 'px';
+    var w = box.clientWidth * ratio, h = box.clientHeight * ratio;
+    var fit = Math.min(w / 320, h / 240);
+    var scale = Math.floor(fit) >= 1 && Math.floor(fit) / fit >= 0.85 ? Math.floor(fit) : fit;
+    frameBox.style.width = Math.max(1, 320 * scale / ratio) + 'px';
+    frameBox.style.height = Math.max(1, 240 * scale / ratio) + 'px';
   }
   window.addEventListener('resize', layout);
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(box);
+
+  // Touch controls on a touch device; a physical key or a gamepad hides them,
+  // the next touch brings them back.
+  var touchUi = false;
+  function setTouch(on) {
+    if (on === touchUi) return;
+    touchUi = on;
+    document.body.classList.toggle('touch', on);
+    layout();
+  }
+  setTouch(!!(window.matchMedia && matchMedia('(pointer: coarse)').matches));
   layout();
 
+  // ---- Display -----------------------------------------------------------------
+  // The game hands over a complete picture at each frame; the screen gets the
+  // latest one at its own refresh (requestAnimationFrame), so a 60 Hz screen
+  // never shows half of one frame and half of another, and a hidden page,
+  // which has no refresh, draws nothing.
+  var picture = null;
+  var dirty = false;
   var frame = 0;
-  // Time stamps (performance.now(), ms) of the presented frames, with their
-  // numbers, for the pacing figures; the last 65536.
-  var kStamps = 65536;
-  var stampTime = new Float64Array(kStamps);
-  var stampFrame = new Float64Array(kStamps);
-  var stamps = 0;
+  // Time stamps (performance.now(), ms) with frame numbers: of the frames the
+  // game presents (its pacing) and of the pictures drawn (what the screen
+  // gets); the last 65536 of each.
+  function Stamps() { this.t = new Float64Array(65536); this.f = new Float64Array(65536); this.n = 0; }
+  Stamps.prototype.add = function (f, t) { var i = this.n++ % 65536; this.t[i] = t; this.f[i] = f; };
+  Stamps.prototype.list = function () {
+    var n = Math.min(this.n, 65536), out = [];
+    for (var i = this.n - n; i < this.n; ++i) out.push([this.f[i % 65536], this.t[i % 65536]]);
+    return out;
+  };
+  var presented = new Stamps(), drawn = new Stamps();
   var captures = {};
 
   function pixelsBase64() {
-    var data = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    var parts = [];
+    if (!picture) return {w: 0, h: 0, frame: frame, rgba: ''};
+    var data = picture.data, parts = [];
     for (var i = 0; i < data.length; i += 0x8000)
       parts.push(String.fromCharCode.apply(null, data.subarray(i, i + 0x8000)));
-    return {w: canvas.width, h: canvas.height, frame: frame, rgba: btoa(parts.join(''))};
+    return {w: picture.width, h: picture.height, frame: frame, rgba: btoa(parts.join(''))};
+  }
+
+  function hand(rgba, w, h) {
+    if (!picture || picture.width !== w || picture.height !== h) picture = context.createImageData(w, h);
+    picture.data.set(rgba);
+    dirty = true;
   }
 
   // `retrace`: the game waited for this frame; else the picture is shown
   // again while the game polls the keys (its frame number stays).
   function present(rgba, w, h, number, retrace) {
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-      image = null;
-    }
-    if (!image) image = context.createImageData(w, h);
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    hand(rgba, w, h);
     if (!retrace) return;
     frame = number;
-    stampTime[stamps % kStamps] = performance.now();
-    stampFrame[stamps % kStamps] = number;
-    ++stamps;
+    presented.add(number, performance.now());
     var waiting = captures[number];
     if (waiting) {
       delete captures[number];
@@ -83,57 +135,65 @@ var BasurixPage = (function () {
     }
   }
 
-  // ---- Keyboard --------------------------------------------------------------
+  function refresh(t) {
+    requestAnimationFrame(refresh);
+    if (dirty) {
+      dirty = false;
+      if (canvas.width !== picture.width || canvas.height !== picture.height) {
+        canvas.width = picture.width;
+        canvas.height = picture.height;
+      }
+      context.putImageData(picture, 0, 0);
+      drawn.add(frame, t);
+    }
+    pollPads();
+  }
+  requestAnimationFrame(refresh);
+
+  // ---- Input to the game ---------------------------------------------------------
+  // One queue of numbers for the backend (web_backend.cpp): keyboard bytes
+  // and a pad's buttons and directions.
+  var kPadButton = 0x1000, kPadDirection = 0x2000;
+  var inputs = [];
   var scanOf = new Map();  // KeyboardEvent.code -> set-1 code (0xE0nn: prefixed)
-  var held = new Map();
-  var bytes = [];
   var ended = false;
+  var leaving = false;
 
   function send(scan, down) {
-    if (scan & 0xE000) bytes.push(0xE0);
-    bytes.push((scan & 0x7F) | (down ? 0 : 0x80));
+    if (scan & 0xE000) inputs.push(0xE0);
+    inputs.push((scan & 0x7F) | (down ? 0 : 0x80));
   }
 
-  function onKey(e, down) {
-    if (down) startAudio();
-    if (ended) {  // the program has ended: a key starts it again
-      if (down) location.reload();
-      return;
-    }
-    var scan = scanOf.get(e.code);
+  // Each source (keyboard, touch) holds keys by their code; a key goes up
+  // when its last holder lets go.
+  var held = new Map();  // code -> {keyboard: bool, touches: count}
+  function hold(code, source, down) {
+    var scan = scanOf.get(code);
     if (scan === undefined) return;
-    // The page neither scrolls nor takes the game's keys (F1, F5, Tab,
-    // Backspace, space, the arrows); the browser keeps its shortcuts with
-    // Ctrl or Cmd, full screen (F11) and its tools (F12).
-    if (!e.ctrlKey && !e.metaKey && e.code !== 'F11' && e.code !== 'F12') e.preventDefault();
-    if (down) {
-      held.set(e.code, scan);  // an auto-repeat is the make code again
-    } else {
-      if (!held.has(e.code)) return;
-      held.delete(e.code);
-    }
-    send(scan, down);
+    var h = held.get(code) || {keyboard: false, touches: 0};
+    var was = h.keyboard || h.touches > 0;
+    if (source === 'keyboard') h.keyboard = down;
+    else h.touches = Math.max(0, h.touches + (down ? 1 : -1));
+    var is = h.keyboard || h.touches > 0;
+    if (is) held.set(code, h);
+    else held.delete(code);
+    // A keyboard's auto-repeat is the make code again, as the keyboard sends it.
+    if (down && (!was || source === 'keyboard')) send(scan, true);
+    else if (was && !is) send(scan, false);
   }
-  window.addEventListener('keydown', function (e) { onKey(e, true); }, true);
-  window.addEventListener('keyup', function (e) { onKey(e, false); }, true);
   // Keys let go of while the page is not looking must not stay down in the game.
   function releaseAll() {
-    held.forEach(function (scan) { send(scan, false); });
+    held.forEach(function (h, code) { send(scanOf.get(code), false); });
     held.clear();
+    touches.clear();
+    document.querySelectorAll('.pressed').forEach(function (el) { el.classList.remove('pressed'); });
   }
-  window.addEventListener('blur', releaseAll);
-  // A hidden page gets its timers a second apart: the game all but stops, and
-  // so must its note.
-  document.addEventListener('visibilitychange', function () {
-    if (document.hidden) releaseAll();
-    if (audio) document.hidden ? audio.suspend() : audio.resume();
-  });
-  window.addEventListener('pointerdown', startAudio);
 
-  // ---- Speaker -------------------------------------------------------------
+  // ---- Speaker -------------------------------------------------------------------
   // The same synthesis as the native build (speaker.wasm), in the audio thread
-  // where the browser has AudioWorklet, else in a ScriptProcessor. Browsers let
-  // a page make sound only after a key press or a click: it starts there.
+  // where the browser has AudioWorklet, else in a ScriptProcessor. A browser
+  // lets sound start only at certain gestures (not a modifier key alone), so
+  // every gesture of any kind tries again until it runs.
   var speakerHz = 0;
   var audio = null;
   var worklet = null;
@@ -155,7 +215,10 @@ var BasurixPage = (function () {
   }
 
   function startAudio() {
-    if (audio) return;
+    if (audio) {
+      if (audio.state === 'suspended' && !hidden()) audio.resume().catch(function () {});
+      return;
+    }
     var AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     try {
@@ -163,7 +226,7 @@ var BasurixPage = (function () {
     } catch (e) {
       audio = new AudioContextClass();
     }
-    if (audio.resume) audio.resume();
+    if (audio.resume) audio.resume().catch(function () {});
     synthBytes.then(function (bytes) {
       if (audio.audioWorklet && typeof AudioWorkletNode === 'function') {
         return audio.audioWorklet.addModule(near('speaker-worklet.js')).then(function () {
@@ -190,6 +253,9 @@ var BasurixPage = (function () {
       });
     }).catch(function (e) { console.warn('basurix: no sound: ' + e); });
   }
+  ['keydown', 'keyup', 'pointerdown', 'pointerup', 'touchend', 'click'].forEach(function (type) {
+    window.addEventListener(type, startAudio, true);
+  });
 
   function speaker(hz) {
     speakerHz = hz;
@@ -212,59 +278,418 @@ var BasurixPage = (function () {
     return Promise.resolve({kind: 'none', state: audio ? audio.state : 'none'});
   }
 
-  // ---- Storage -------------------------------------------------------------
-  // The score table's directory lives in IndexedDB: read back before the game
-  // starts, written out after every save.
+  // ---- Full screen ---------------------------------------------------------------
+  // The whole page, so the touch controls stay; the picture keeps 4:3 on black.
+  var fullscreenButton = document.getElementById('fullscreen');
+  var canFullscreen = !!(root.requestFullscreen || root.webkitRequestFullscreen);
+  if (!canFullscreen) fullscreenButton.hidden = true;
+  function toggleFullscreen() {
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      return;
+    }
+    if (!canFullscreen) return;
+    var asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+    if (asked && asked.then) {
+      asked.then(function () {
+        // A phone turns to the game's shape where it may.
+        if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      }).catch(function () {});
+    }
+  }
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  canvas.addEventListener('dblclick', toggleFullscreen);
+
+  // ---- Keyboard ------------------------------------------------------------------
+  var swallowed = new Set();  // Enter keys taken by Alt+Enter: their release stays out
+
+  function onKey(e, down) {
+    if (e.target === typeBox && !e.code) return;  // a phone's keyboard: see typeBox
+    if (ended) {  // the program has ended: a key starts it again
+      if (down && !e.repeat && !leaving) location.reload();
+      return;
+    }
+    if (e.target !== typeBox) setTouch(false);
+    var code = e.code;
+    if ((code === 'Enter' || code === 'NumpadEnter') && (swallowed.has(code) || (down && e.altKey))) {
+      e.preventDefault();
+      if (down && !e.repeat && !swallowed.has(code)) toggleFullscreen();
+      if (down) swallowed.add(code);
+      else swallowed.delete(code);
+      return;
+    }
+    if (!scanOf.has(code)) return;
+    // The page neither scrolls nor takes the game's keys (F1, F5, Tab,
+    // Backspace, space, the arrows); the browser keeps its shortcuts with
+    // Ctrl or Cmd, full screen (F11) and its tools (F12).
+    if (!e.ctrlKey && !e.metaKey && code !== 'F11' && code !== 'F12') e.preventDefault();
+    if (!down && !(held.get(code) || {}).keyboard) return;
+    hold(code, 'keyboard', down);
+  }
+  window.addEventListener('keydown', function (e) { onKey(e, true); }, true);
+  window.addEventListener('keyup', function (e) { onKey(e, false); }, true);
+  window.addEventListener('blur', releaseAll);
+
+  // A phone types the name entry through its own keyboard: the letters and
+  // digits that reach the box are tapped into the game one after another.
+  var taps = [];
+  function tapNext() {
+    if (!taps.length) return;
+    var code = taps[0];
+    hold(code, 'touch', true);
+    setTimeout(function () {
+      hold(code, 'touch', false);
+      taps.shift();
+      setTimeout(tapNext, 40);
+    }, 60);
+  }
+  function tap(code) {
+    taps.push(code);
+    if (taps.length === 1) tapNext();
+  }
+  typeBox.addEventListener('input', function () {
+    var text = typeBox.value.toUpperCase();
+    typeBox.value = '';
+    for (var i = 0; i < text.length; ++i) {
+      var c = text[i];
+      if (c >= 'A' && c <= 'Z') tap('Key' + c);
+      else if (c >= '0' && c <= '9') tap('Digit' + c);
+    }
+  });
+  typeBox.addEventListener('keydown', function (e) {
+    if (e.key === 'Enter' && !e.code) {
+      e.preventDefault();
+      tap('Enter');
+    }
+  });
+  document.getElementById('typekey').addEventListener('click', function () {
+    if (document.activeElement === typeBox) typeBox.blur();
+    else typeBox.focus();
+  });
+
+  // ---- Touch controls ------------------------------------------------------------
+  // Each finger holds at most one control, the one under it now: a finger
+  // slides from one direction of the pad to the next, and another finger
+  // taps a button meanwhile. Over the pad the direction is the finger's
+  // side of its centre, so its gaps and corners still steer.
+  var touches = new Map();  // pointerId -> the element it holds
+  var pressedAt = new Map();  // pointerId -> when it pressed that (ms)
+  // The game looks at its keys once a frame: a tap shorter than two frames
+  // is held that long, or the game could miss it.
+  var kShortestTap = 30;
+  function letGo(code, heldFor) {
+    if (heldFor >= kShortestTap) hold(code, 'touch', false);
+    else setTimeout(function () { hold(code, 'touch', false); }, kShortestTap - heldFor);
+  }
+  function controlAt(x, y) {
+    var el = document.elementFromPoint(x, y);
+    var dpad = el && el.closest('#dpad');
+    if (dpad) {
+      var r = dpad.getBoundingClientRect();
+      var dx = x - (r.left + r.width / 2), dy = y - (r.top + r.height / 2);
+      if (Math.max(Math.abs(dx), Math.abs(dy)) < r.width * 0.1) return null;
+      var side = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft') : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+      return dpad.querySelector('[data-key="' + side + '"]');
+    }
+    return el && el.closest('.controls [data-key]');
+  }
+  function touchMoved(e) {
+    if (!touches.has(e.pointerId)) return;
+    var was = touches.get(e.pointerId);
+    var lifted = e.type === 'pointerup' || e.type === 'pointercancel';
+    var now = lifted ? null : controlAt(e.clientX, e.clientY);
+    if (lifted) touches.delete(e.pointerId);
+    else touches.set(e.pointerId, now);
+    if (now === was) return;
+    if (was) letGo(was.getAttribute('data-key'), e.timeStamp - (pressedAt.get(e.pointerId) || 0));
+    if (now) {
+      hold(now.getAttribute('data-key'), 'touch', true);
+      now.classList.add('pressed');
+      pressedAt.set(e.pointerId, e.timeStamp);
+    }
+    if (was && Array.from(touches.values()).indexOf(was) < 0) was.classList.remove('pressed');
+  }
+  document.querySelectorAll('.controls').forEach(function (area) {
+    area.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      if (ended) return;
+      touches.set(e.pointerId, null);
+      touchMoved(e);
+    });
+    area.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  });
+  ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
+    window.addEventListener(type, touchMoved, true);
+  });
+  window.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch') setTouch(true);
+  }, true);
+  // The program has ended: a tap or a click starts it again.
+  window.addEventListener('pointerup', function (e) {
+    if (ended && !leaving && e.target !== fullscreenButton) location.reload();
+  });
+
+  // ---- Gamepads ------------------------------------------------------------------
+  // The standard layout's buttons by SDL's names, as the window's table
+  // (src/pc/pad.cpp) names them; the backend maps them, and presses the bound
+  // direction keys for the d-pad and the left stick.
+  var STANDARD = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', 'lefttrigger', 'righttrigger',
+                  'back', 'start', 'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft', 'dpright', 'guide'];
+  var DIRECTION = {dpright: 0, dpleft: 1, dpup: 2, dpdown: 3};  // as pc::BoundKey counts them
+  var kDeadZone = 0.5;
+  var padIndex = new Map();  // button name -> index in the backend's table
+  var padButtons = new Map(), padDirections = [false, false, false, false];
+
+  function pollPads() {
+    if (!navigator.getGamepads || hidden()) return;
+    var pads;
+    try {
+      pads = navigator.getGamepads();
+    } catch (e) {  // a page in a frame that may not use them
+      return;
+    }
+    var buttons = new Map(), dirs = [false, false, false, false];
+    for (var p = 0; p < pads.length; ++p) {
+      var pad = pads[p];
+      if (!pad || pad.mapping !== 'standard') continue;
+      pad.buttons.forEach(function (b, i) {
+        var name = STANDARD[i];
+        if (!b.pressed || !name) return;
+        if (name in DIRECTION) dirs[DIRECTION[name]] = true;
+        else if (padIndex.has(name)) buttons.set(name, true);
+      });
+      var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      if (x > kDeadZone) dirs[0] = true;
+      if (x < -kDeadZone) dirs[1] = true;
+      if (y < -kDeadZone) dirs[2] = true;
+      if (y > kDeadZone) dirs[3] = true;
+    }
+    var used = false;
+    padIndex.forEach(function (index, name) {
+      var now = !!buttons.get(name);
+      if (now === !!padButtons.get(name)) return;
+      padButtons.set(name, now);
+      if (now) used = true;
+      if (!ended) inputs.push(kPadButton | index << 1 | (now ? 1 : 0));
+      else if (now && !leaving) location.reload();
+    });
+    for (var k = 0; k < 4; ++k) {
+      if (dirs[k] === padDirections[k]) continue;
+      padDirections[k] = dirs[k];
+      if (dirs[k]) used = true;
+      if (!ended) inputs.push(kPadDirection | k << 1 | (dirs[k] ? 1 : 0));
+    }
+    if (used) {
+      setTouch(false);
+      startAudio();
+    }
+  }
+
+  // ---- A hidden page -------------------------------------------------------------
+  // The backend pauses the game at its next frame while the page is hidden,
+  // as the window does when it loses focus; the sound stops with it.
+  function hidden() { return document.visibilityState === 'hidden' && !leaving; }
+  document.addEventListener('visibilitychange', function () {
+    if (hidden()) releaseAll();
+    if (audio) hidden() ? audio.suspend() : audio.resume().catch(function () {});
+  });
+
+  // ---- The game's waits ------------------------------------------------------------
+  // The backend sleeps here between frames and key polls; the page may wake
+  // it at once, which runs the game to its next wait before the page goes on.
+  var sleeper = null;
+  function sleep(ms, wakeUp) {
+    var s = {wakeUp: wakeUp};
+    s.timer = setTimeout(function () {
+      if (sleeper === s) sleeper = null;
+      wakeUp();
+    }, ms);
+    sleeper = s;
+  }
+  function wakeNow() {
+    var s = sleeper;
+    if (!s) return false;
+    sleeper = null;
+    clearTimeout(s.timer);
+    s.wakeUp();
+    return true;
+  }
+
+  // The page going away (closed, reloaded, left) is the window closed: a
+  // name being typed for the score table is kept as typed so far. The name
+  // entry ends with ENTER, which the game is handed and run through, a few
+  // waits, before the page goes; anywhere else ENTER changes nothing that
+  // lasts.
+  var kLeavingWaits = 8;
+  window.addEventListener('pagehide', function () {
+    if (ended || leaving || !scanOf.size) return;
+    leaving = true;
+    releaseAll();
+    var before = saves;
+    send(scanOf.get('Enter'), true);
+    for (var i = 0; i < kLeavingWaits && saves === before && wakeNow(); ++i) {}
+    send(scanOf.get('Enter'), false);
+  });
+  // Back from the browser's page cache: the game goes on.
+  window.addEventListener('pageshow', function (e) {
+    if (e.persisted) leaving = false;
+  });
+
+  // ---- Storage -------------------------------------------------------------------
+  // The player's files (the score table) live in localStorage, written whole
+  // at every save: the save the game makes as the page goes away must be
+  // kept before the page has gone, which IndexedDB would do only later.
+  var kStore = 'basurix:/';
   var saveDir = null;
-  var syncing = false;
-  var again = false;
   var saves = 0;
 
   function mountSaves(dir) {
-    return new Promise(function (resolve) {
-      try {
-        FS.mkdirTree(dir);
-        FS.mount(IDBFS, {}, dir);
-        saveDir = dir;
-        FS.syncfs(true, function (err) {
-          if (err) console.warn('basurix: the high scores of earlier visits cannot be read: ' + err);
-          resolve();
-        });
-      } catch (e) {
-        console.warn('basurix: no storage for the high scores: ' + e);
-        resolve();
+    try {
+      FS.mkdirTree(dir);
+      saveDir = dir;
+      for (var i = 0; i < localStorage.length; ++i) {
+        var key = localStorage.key(i);
+        if (key.indexOf(kStore) !== 0) continue;
+        var text = atob(localStorage.getItem(key));
+        var bytes = new Uint8Array(text.length);
+        for (var k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
+        FS.writeFile(dir + '/' + key.slice(kStore.length), bytes);
       }
-    });
+    } catch (e) {
+      console.warn('basurix: the high scores of earlier visits cannot be read: ' + e);
+    }
+  }
+
+  // An earlier version of the page kept the same files in IndexedDB (as
+  // Emscripten's IDBFS does: a database named after the directory, a store
+  // FILE_DATA of {contents} by path). Taken over once, before the program
+  // starts, when localStorage has none; a browser that never had them gets
+  // no database made.
+  function takeOver(dir) {
+    var store = null;
+    try {
+      for (var i = 0; i < localStorage.length; ++i) if (localStorage.key(i).indexOf(kStore) === 0) return;
+      store = window.indexedDB && indexedDB.open(dir);
+    } catch (e) {}
+    if (!store) return;
+    addRunDependency('basurix-earlier-scores');
+    var done = function () { removeRunDependency('basurix-earlier-scores'); };
+    store.onupgradeneeded = function (e) { e.target.transaction.abort(); };
+    store.onerror = function (e) { e.preventDefault(); done(); };
+    store.onsuccess = function () {
+      var db = store.result;
+      try {
+        var files = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+        files.onsuccess = function () {
+          var at = files.result;
+          if (!at) {
+            db.close();
+            done();
+            return;
+          }
+          var name = String(at.key).slice(dir.length + 1);
+          var bytes = at.value && at.value.contents;
+          if (name && name.indexOf('/') < 0 && bytes) {
+            var text = '';
+            for (var k = 0; k < bytes.length; ++k) text += String.fromCharCode(bytes[k]);
+            localStorage.setItem(kStore + name, btoa(text));
+          }
+          at.continue();
+        };
+        files.onerror = function (e) { e.preventDefault(); db.close(); done(); };
+      } catch (e) {
+        db.close();
+        done();
+      }
+    };
   }
 
   function persist() {
     if (!saveDir) return;
-    if (syncing) {  // one write-out at a time; the last save goes out after it
-      again = true;
-      return;
+    try {
+      FS.readdir(saveDir).forEach(function (name) {
+        var path = saveDir + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) return;
+        var bytes = FS.readFile(path), text = '';
+        for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+        localStorage.setItem(kStore + name, btoa(text));
+      });
+      ++saves;
+    } catch (e) {
+      console.warn('basurix: the high scores cannot be kept: ' + e);
     }
-    syncing = true;
-    FS.syncfs(false, function (err) {
-      syncing = false;
-      if (err) console.warn('basurix: the high scores cannot be kept: ' + err);
-      else ++saves;
-      if (again) {
-        again = false;
-        persist();
-      }
-    });
   }
 
-  // ---- The browser test's window into the page ------------------------------
+  // ---- Offline -------------------------------------------------------------------
+  // sw.js keeps the page's files in a cache named after this version, so a
+  // second visit plays with no network; a new version's worker replaces it.
+  var cacheName = 'basurix-' + version;
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register(near('sw.js')).catch(function (e) {
+      console.warn('basurix: no offline play: ' + e);
+    });
+  }
+  function offlineReady() {
+    if (!('serviceWorker' in navigator) || !window.caches) return Promise.resolve(false);
+    var files = Object.keys(Module['files'] || {}).filter(function (f) { return f !== 'sw.js'; }).map(near);
+    files.push('./');
+    return navigator.serviceWorker.ready.then(function () { return caches.open(cacheName); }).then(function (cache) {
+      return Promise.all(files.map(function (f) { return cache.match(f); }));
+    }).then(function (found) { return found.every(Boolean); });
+  }
+
+  // ---- The end ---------------------------------------------------------------------
+  // ESC on the menu ends the program: a screen in the game's own letters
+  // (its font sheet, letras.raw) says how to play again.
+  function endScreen() {
+    var font = null;
+    try { font = FS.readFile('/data/letras.raw'); } catch (e) {}
+    var w = 320, h = 200, px = new Uint8Array(w * h * 4);
+    for (var i = 3; i < px.length; i += 4) px[i] = 255;
+    var lines = word('end');
+    var top = Math.round((h - 16 * lines.length - 10 * (lines.length - 1)) / 2);
+    lines.forEach(function (line, n) {
+      var x0 = Math.round((w - 16 * line.length) / 2), y0 = top + 26 * n;
+      for (var c = 0; c < line.length && font; ++c) {
+        var ch = line.charCodeAt(c), gx, gy;
+        if (ch >= 65 && ch <= 90) gx = 16 * ((ch - 65) % 10), gy = 16 * Math.floor((ch - 65) / 10);
+        else if (ch >= 48 && ch <= 57) gx = 16 * (ch - 48), gy = 48;
+        else continue;
+        for (var y = 0; y < 16; ++y) {
+          for (var x = 0; x < 16; ++x) {
+            var v = font[(gy + y) * 160 + gx + x];
+            if (v <= 1) continue;
+            // The ink shaded down the letter, gold for the first line; the
+            // outline dark; the shadow black.
+            var k = v >= 245 ? (v - 245) / 10 : v >= 227 ? 0.15 : 0;
+            var at = ((y0 + y) * w + x0 + 16 * c + x) * 4;
+            px[at] = 40 + 215 * k;
+            px[at + 1] = (n === 0 ? 30 + 180 * k : 40 + 215 * k);
+            px[at + 2] = (n === 0 ? 10 + 40 * k : 40 + 215 * k);
+          }
+        }
+      }
+    });
+    hand(px, w, h);
+    if (!font) fail(lines.join(' '));
+  }
+
+  function fail(what) {
+    var line = document.getElementById('keys');
+    line.textContent = word('failed') + what;
+    line.classList.add('failed');
+  }
+
+  // ---- The browser test's window into the page -------------------------------------
   window.basurix = {
+    version: version,
+    lang: lang,
     frame: function () { return frame; },
-    // [[frame, ms], ...] of the last presented frames.
-    stamps: function () {
-      var n = Math.min(stamps, kStamps), out = [];
-      for (var i = stamps - n; i < stamps; ++i) out.push([stampFrame[i % kStamps], stampTime[i % kStamps]]);
-      return out;
-    },
-    // The canvas as it is now, or as it is drawn for frame `n`.
+    // [[frame, ms], ...] of the frames the game presented, and of the
+    // pictures drawn on the screen (with the game's frame number then).
+    stamps: function () { return presented.list(); },
+    draws: function () { return drawn.list(); },
+    // The latest complete picture, or the picture of frame `n` when it comes.
     pixels: function () { return pixelsBase64(); },
     capture: function (n) {
       return new Promise(function (resolve) { (captures[n] = captures[n] || []).push(resolve); });
@@ -275,29 +700,39 @@ var BasurixPage = (function () {
     saveDir: function () { return saveDir; },
     saves: function () { return saves; },
     audio: audioStats,
-    ended: function () { return ended; }
+    ended: function () { return ended; },
+    paused: function () { return !overlay.hidden; },
+    touch: function () { return touchUi; },
+    offlineReady: offlineReady,
+    cacheName: cacheName
   };
 
   return {
     present: present,
     defineKey: function (code, scan) { scanOf.set(code, scan); },
-    nextKey: function () { return bytes.length ? bytes.shift() : -1; },
+    definePad: function (button, index) { padIndex.set(button, index); },
+    nextInput: function () { return inputs.length ? inputs.shift() : -1; },
     speaker: speaker,
+    hidden: hidden,
+    paused: function (on) { overlay.hidden = !on; },
+    sleep: sleep,
     mountSaves: mountSaves,
     persist: persist,
+    takeOver: takeOver,
+    saveDir: '/save/basurix',  // web_backend.cpp's kSaveDir
     ended: function () {
       ended = true;
       releaseAll();
-      bytes.length = 0;
+      inputs.length = 0;
+      if (!leaving) endScreen();
     },
-    fail: function (what) {
-      var line = document.getElementById('keys');
-      if (line) line.textContent = 'BASURIX no puede seguir: ' + what;
-    }
+    fail: fail
   };
 })();
 
 Module['onAbort'] = function (what) { BasurixPage.fail(what); };
+// After Emscripten's own (the embedded files), before the program starts.
+(Module['preRun'] = Module['preRun'] || []).push(function () { BasurixPage.takeOver(BasurixPage.saveDir); });
 // The page's address gives the program its command line: ?trace writes the
 // game's trace, for the browser test.
 Module['arguments'] = new URLSearchParams(location.search).has('trace') ? ['--trace', '/tmp/trace.jsonl'] : [];

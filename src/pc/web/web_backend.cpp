@@ -1,47 +1,71 @@
 // The emulated PC on a web page. The game keeps its blocking waits: every
-// retrace wait and key poll hands the thread back to the browser through
-// emscripten_sleep (the build is asyncified). The page's side (canvas,
-// keyboard, Web Audio, storage) is page.js; these are the calls across.
+// retrace wait and key poll hands the thread back to the browser (the build
+// is asyncified). The page's side (canvas, keyboard, touch, gamepads, Web
+// Audio, storage) is page.js; these are the calls across.
 #include "pc/web/web_backend.h"
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/pad.h"
 #include "pc/pc.h"
 #include "pc/web/keymap.h"
+#include "pc/web/pad.h"
+
+// The data generator (tools/assetgen), built into the page with its main
+// renamed: the page makes the game data from its sources at every start.
+int basurix_assetgen_main(int argc, char** argv);
 
 namespace {
 
 EM_JS(void, basurix_present, (const uint8_t* rgba, int w, int h, double frame, int retrace), {
   BasurixPage.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, frame, retrace);
 });
-EM_JS(int, basurix_next_key, (), { return BasurixPage.nextKey(); });
+// The page's input as numbers: a keyboard byte (0..255), a pad's button or
+// direction (kPadButton, kPadDirection), or -1 when nothing waits.
+EM_JS(int, basurix_next_input, (), { return BasurixPage.nextInput(); });
 EM_JS(void, basurix_speaker, (double hz), { BasurixPage.speaker(hz); });
 EM_JS(void, basurix_persist, (), { BasurixPage.persist(); });
 EM_JS(void, basurix_define_key, (const char* code, int scan), {
   BasurixPage.defineKey(UTF8ToString(code), scan);
 });
-// Mounts the browser's storage and reads back what it holds, before the game
-// looks for its score table.
-EM_ASYNC_JS(void, basurix_mount_saves, (const char* dir), {
-  await BasurixPage.mountSaves(UTF8ToString(dir));
+EM_JS(void, basurix_define_pad, (const char* button, int index), {
+  BasurixPage.definePad(UTF8ToString(button), index);
 });
+EM_JS(int, basurix_hidden, (), { return BasurixPage.hidden() ? 1 : 0; });
+EM_JS(void, basurix_paused, (int on), { BasurixPage.paused(!!on); });
+// Sleeps `ms` in the browser; the page may wake it sooner, when it is going
+// away (it then runs the game a few waits on before the page goes).
+EM_JS(void, basurix_sleep, (double ms), {
+  Asyncify.handleSleep(function(wakeUp) { BasurixPage.sleep(ms, wakeUp); });
+});
+// Reads the player's files back from the browser's storage, before the game
+// looks for its score table.
+EM_JS(void, basurix_mount_saves, (const char* dir), { BasurixPage.mountSaves(UTF8ToString(dir)); });
 EM_JS(void, basurix_ended, (), { BasurixPage.ended(); });
+EM_JS(void, basurix_fail, (const char* what), { BasurixPage.fail(UTF8ToString(what)); });
+
+constexpr int kPadButton = 0x1000;     // | index << 1 | down
+constexpr int kPadDirection = 0x2000;  // | k << 1 | down
 
 }  // namespace
 
 namespace pc::web {
 namespace {
 
-// Behind by more than this many frames (a hidden tab, a stopped debugger):
+// Behind by more than this many frames (a stopped debugger, a slow machine):
 // start the clock again rather than rush the game to catch up.
 constexpr int kMaxLag = 4;
+// While the page is hidden, how often the paused game looks whether it is
+// shown again (a hidden page's timers are slowed to about this anyway).
+constexpr double kHiddenPoll = 250;
 
-// The player's files (the high scores) in the browser's storage.
+// The player's files (the high scores) in the browser's storage. An earlier
+// page kept them in IndexedDB by this name, which page.js takes over.
 constexpr const char* kSaveDir = "/save/basurix";
 
 class WebBackend final : public Backend {
@@ -54,6 +78,7 @@ class WebBackend final : public Backend {
   // Deadlines are counted from `base_` on the browser's clock, so the timer's
   // whole milliseconds never add up: the mean period stays 1/70.086 s.
   void WaitFrame() override {
+    if (basurix_hidden()) PauseWhileHidden();
     double now = emscripten_get_now();
     if (!paced_) {
       base_ = now;
@@ -70,11 +95,19 @@ class WebBackend final : public Backend {
     // A late frame still gives the browser its turn, or the page would
     // neither show the picture nor hear a key.
     double wait = deadline - now;
-    emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
+    basurix_sleep(wait > 0 ? wait : 0);
   }
 
   void Pump() override {
-    for (int b; (b = basurix_next_key()) >= 0;) HostKeyByte(static_cast<uint8_t>(b));
+    for (int in; (in = basurix_next_input()) >= 0;) {
+      if (in < 0x100) {
+        HostKeyByte(static_cast<uint8_t>(in));
+      } else if (in & kPadButton) {
+        PadButton((in & 0xFFF) >> 1, in & 1);
+      } else if (in & kPadDirection) {
+        PadDirection((in & 0xFFF) >> 1, in & 1);
+      }
+    }
   }
 
   // A screen that waits for keys without waiting for retraces (the name
@@ -86,7 +119,7 @@ class WebBackend final : public Backend {
       std::vector<uint32_t> px = Snapshot(&w, &h);
       Show(px.data(), w, h, false);
     }
-    emscripten_sleep(1);
+    basurix_sleep(1);
   }
 
   void SpeakerChanged(double hz) override { basurix_speaker(hz); }
@@ -95,6 +128,17 @@ class WebBackend final : public Backend {
 
  private:
   static constexpr double kPeriod = 1000.0 / kRetraceHz;  // ms
+
+  // As the window when it loses focus: the game stops at this retrace wait,
+  // its clock and sound with it, and takes no key until the page is shown
+  // again; the page lays its word over the picture, never into the display.
+  void PauseWhileHidden() {
+    basurix_paused(1);
+    PadReleaseAll();
+    while (basurix_hidden()) basurix_sleep(kHiddenPoll);
+    basurix_paused(0);
+    paced_ = false;
+  }
 
   void Show(const uint32_t* pixels, int w, int h, bool retrace) {
     size_t n = static_cast<size_t>(w) * h;
@@ -118,12 +162,27 @@ class WebBackend final : public Backend {
   bool paced_ = false;
 };
 
+// The game data, made from its sources (packed at /assets) into `dir`.
+bool MakeData(const char* dir) {
+  char prog[] = "assetgen", a[] = "--assets", src[] = "/assets", o[] = "--out";
+  std::string out = dir;
+  char* argv[] = {prog, a, src, o, out.data(), nullptr};
+  // Called through a pointer, so that the generator is never inlined here,
+  // into code that unwinds at the page's waits, and stays half the size.
+  int (*volatile generator)(int, char**) = basurix_assetgen_main;
+  return generator(5, argv) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> Create(const BackendOptions&, std::string*) {
   int count = 0;
   const Key* keys = Keys(&count);
   for (int i = 0; i < count; ++i) basurix_define_key(keys[i].code, keys[i].scan);
+  const PadKey* pad = DefaultPadKeys(&count);
+  for (int i = 0; i < count; ++i) basurix_define_pad(pad[i].button, i);
+  // Without its data the game would show black pictures: the page says why.
+  if (!MakeData(DataDir().c_str())) basurix_fail("the game data could not be made (see the console)");
   basurix_mount_saves(kSaveDir);
   return std::make_unique<WebBackend>();
 }
