@@ -17,12 +17,29 @@ constexpr PadKey kDefault[] = {
     {"back", 1},    // ESC: abandon, or leave the menu
 };
 
-const char* const kButtons[kPadButtons] = {
-    "a",          "b",           "x",       "y",       "back",    "guide",   "start",
-    "leftstick",  "rightstick",  "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft",
-    "dpright",    "misc1",       "paddle1", "paddle2", "paddle3", "paddle4", "touchpad"};
-const char* const kAxes[kPadAxes] = {"leftx", "lefty", "rightx", "righty", "lefttrigger",
-                                     "righttrigger"};
+const char* const kButtons[kPadButtons] = {"a",
+                                           "b",
+                                           "x",
+                                           "y",
+                                           "back",
+                                           "guide",
+                                           "start",
+                                           "leftstick",
+                                           "rightstick",
+                                           "leftshoulder",
+                                           "rightshoulder",
+                                           "dpup",
+                                           "dpdown",
+                                           "dpleft",
+                                           "dpright",
+                                           "misc1",
+                                           "paddle1",
+                                           "paddle2",
+                                           "paddle3",
+                                           "paddle4",
+                                           "touchpad"};
+const char* const kAxes[kPadAxes] = {"leftx",  "lefty",       "rightx",
+                                     "righty", "lefttrigger", "righttrigger"};
 
 // The d-pad's buttons and the stick's halves by direction: right, left, up,
 // down, the order of pc::BoundKey.

@@ -40,9 +40,10 @@ bool Number(const std::string& s, long max, long* v) {
   long x = 0;
   for (size_t i = from; i < s.size(); ++i) {
     const char c = s[i];
-    const int d = c >= '0' && c <= '9' ? c - '0'
+    const int d = c >= '0' && c <= '9'          ? c - '0'
                   : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : -1;
     if (d < 0) return false;
     x = x * (hex ? 16 : 10) + d;
   }
@@ -115,8 +116,10 @@ Settings ParseSettings(const std::string& text, const std::string& name,
     long n = 0;
     bool b = false;
     if (key == "scale") {
-      if (Number(value, 16, &n) && n >= 1) w.scale = static_cast<int>(n);
-      else warn("scale wants 1..16, not " + shown);
+      if (Number(value, 16, &n) && n >= 1)
+        w.scale = static_cast<int>(n);
+      else
+        warn("scale wants 1..16, not " + shown);
     } else if (key == "window") {
       const size_t x = value.find('x');
       long ww = 0, hh = 0;
@@ -131,23 +134,37 @@ Settings ParseSettings(const std::string& text, const std::string& name,
       }
     } else if (key == "fullscreen" || key == "sound" || key == "pause_unfocused" ||
                key == "remember_keys") {
-      if (!Switch(value, &b)) warn(key + " wants on or off, not " + shown);
-      else if (key == "fullscreen") w.fullscreen = b;
-      else if (key == "sound") w.mute = !b;
-      else if (key == "pause_unfocused") w.pause_unfocused = b;
-      else s.remember_keys = b;
+      if (!Switch(value, &b))
+        warn(key + " wants on or off, not " + shown);
+      else if (key == "fullscreen")
+        w.fullscreen = b;
+      else if (key == "sound")
+        w.mute = !b;
+      else if (key == "pause_unfocused")
+        w.pause_unfocused = b;
+      else
+        s.remember_keys = b;
     } else if (key == "scaling") {
-      if (value == "sharp") w.scaling = Scaling::Sharp;
-      else if (value == "integer") w.scaling = Scaling::Integer;
-      else if (value == "nearest") w.scaling = Scaling::Nearest;
-      else warn("scaling wants sharp, integer or nearest, not " + shown);
+      if (value == "sharp")
+        w.scaling = Scaling::Sharp;
+      else if (value == "integer")
+        w.scaling = Scaling::Integer;
+      else if (value == "nearest")
+        w.scaling = Scaling::Nearest;
+      else
+        warn("scaling wants sharp, integer or nearest, not " + shown);
     } else if (key == "aspect") {
-      if (value == "4:3") w.aspect = Aspect::FourThree;
-      else if (value == "square") w.aspect = Aspect::Square;
-      else warn("aspect wants 4:3 or square, not " + shown);
+      if (value == "4:3")
+        w.aspect = Aspect::FourThree;
+      else if (value == "square")
+        w.aspect = Aspect::Square;
+      else
+        warn("aspect wants 4:3 or square, not " + shown);
     } else if (key == "volume") {
-      if (Number(value, 100, &n)) w.volume = static_cast<int>(n);
-      else warn("volume wants 0..100, not " + shown);
+      if (Number(value, 100, &n))
+        w.volume = static_cast<int>(n);
+      else
+        warn("volume wants 0..100, not " + shown);
     } else if (key == "keys") {
       uint16_t k[4];
       if (Keys(value, k)) {
@@ -162,9 +179,12 @@ Settings ParseSettings(const std::string& text, const std::string& name,
       if (button < 0) {
         warn("unknown gamepad button '" + Echo(key.substr(4)) + "'");
         s.unknown.push_back(Trim(raw));
-      } else if (IsDpad(button)) warn(key + ": the d-pad presses the four direction keys");
-      else if (!PadScan(value, &scan)) warn(key + " wants a scan code (0 for none), not " + shown);
-      else s.pad.scan[button] = scan;
+      } else if (IsDpad(button))
+        warn(key + ": the d-pad presses the four direction keys");
+      else if (!PadScan(value, &scan))
+        warn(key + " wants a scan code (0 for none), not " + shown);
+      else
+        s.pad.scan[button] = scan;
     } else {
       warn("unknown setting '" + Echo(key) + "'");
       s.unknown.push_back(Trim(raw));
@@ -192,9 +212,10 @@ std::string FormatSettings(const Settings& s) {
                    : "window =");
   entry("Start in full screen (on, off). Alt+Enter switches; the state at exit is kept.",
         std::string("fullscreen = ") + OnOff(w.fullscreen));
-  entry("How the picture fills the window: sharp (whole multiples smoothed to fit: every\n"
-        "# pixel the same size), integer (whole multiples only, black borders), nearest.",
-        std::string("scaling = ") + Name(w.scaling));
+  entry(
+      "How the picture fills the window: sharp (whole multiples smoothed to fit: every\n"
+      "# pixel the same size), integer (whole multiples only, black borders), nearest.",
+      std::string("scaling = ") + Name(w.scaling));
   entry("The picture's shape: 4:3 (as the monitors of its day showed it) or square pixels.",
         std::string("aspect = ") + (w.aspect == Aspect::FourThree ? "4:3" : "square"));
   entry("Sound (on, off); off is what --mute does for one run.",
@@ -203,15 +224,17 @@ std::string FormatSettings(const Settings& s) {
         "volume = " + std::to_string(w.volume));
   entry("Pause while the window has lost the focus or is minimised (on, off).",
         std::string("pause_unfocused = ") + OnOff(w.pause_unfocused));
-  entry("Bind the keys chosen on the key screen again at the next start (on, off);\n"
-        "# off: every start has the cursor keys.",
-        std::string("remember_keys = ") + OnOff(s.remember_keys));
+  entry(
+      "Bind the keys chosen on the key screen again at the next start (on, off);\n"
+      "# off: every start has the cursor keys.",
+      std::string("remember_keys = ") + OnOff(s.remember_keys));
   if (s.have_keys) {
     std::string k = "keys =";
     for (uint16_t v : s.keys) k += " " + std::to_string(v);
-    entry("The four direction keys as scan codes, right left up down (72 up, 75 left,\n"
-          "# 77 right, 80 down are the cursor keys).",
-          k);
+    entry(
+        "The four direction keys as scan codes, right left up down (72 up, 75 left,\n"
+        "# 77 right, 80 down are the cursor keys).",
+        k);
   }
   t += "\n# A gamepad's buttons by SDL's names, each with the scan code of the key it\n"
        "# presses (0: none). The d-pad and the left stick press the direction keys.\n";

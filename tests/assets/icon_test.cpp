@@ -31,7 +31,8 @@ bool ReadPng(const fs::path& path, Picture* p) {
   if (!setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
     png_read_info(png, info);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA && png_get_bit_depth(png, info) == 8) {
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA &&
+        png_get_bit_depth(png, info) == 8) {
       p->w = static_cast<int>(png_get_image_width(png, info));
       p->h = static_cast<int>(png_get_image_height(png, info));
       p->rgba.resize(size_t(p->w) * p->h * 4);
@@ -52,11 +53,12 @@ std::vector<unsigned char> Read(const fs::path& p) {
 class Icons : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() / ("basurix_icons_" + std::to_string(::getpid())));
+    dir_ =
+        new fs::path(fs::temp_directory_path() / ("basurix_icons_" + std::to_string(::getpid())));
     fs::remove_all(*dir_);
-    const std::string cmd = std::string("\"") + BASURIX_ASSETGEN + "\" --assets \"" + BASURIX_SOURCE_DIR +
-                            "/assets\" --out \"" + (*dir_ / "data").string() + "\" --icons \"" +
-                            (*dir_ / "icons").string() + "\"";
+    const std::string cmd = std::string("\"") + BASURIX_ASSETGEN + "\" --assets \"" +
+                            BASURIX_SOURCE_DIR + "/assets\" --out \"" + (*dir_ / "data").string() +
+                            "\" --icons \"" + (*dir_ / "icons").string() + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   static void TearDownTestSuite() {
@@ -70,13 +72,14 @@ fs::path* Icons::dir_ = nullptr;
 TEST_F(Icons, EveryHicolorSizeIsASquareTileWithClearCorners) {
   for (int s : {16, 22, 24, 32, 48, 64, 128, 256}) {
     Picture p;
-    const fs::path path = *dir_ / "icons/hicolor" / (std::to_string(s) + "x" + std::to_string(s)) / "apps/basurix.png";
+    const fs::path path = *dir_ / "icons/hicolor" / (std::to_string(s) + "x" + std::to_string(s)) /
+                          "apps/basurix.png";
     ASSERT_TRUE(ReadPng(path, &p)) << path;
     EXPECT_EQ(p.w, s);
     EXPECT_EQ(p.h, s);
-    EXPECT_EQ(p.at(0, 0)[3], 0) << s;          // round corners
+    EXPECT_EQ(p.at(0, 0)[3], 0) << s;  // round corners
     EXPECT_EQ(p.at(s - 1, s - 1)[3], 0) << s;
-    EXPECT_EQ(p.at(s / 2, 1)[3], 255) << s;    // the tile's edge between them
+    EXPECT_EQ(p.at(s / 2, 1)[3], 255) << s;  // the tile's edge between them
     EXPECT_EQ(p.at(s / 2, s / 2)[3], 255) << s;
   }
 }
@@ -91,7 +94,8 @@ TEST_F(Icons, TheZampiIsMagnifiedByWholeNumbers) {
   int x0 = 16, y0 = 20, x1 = -1, y1 = -1;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 16; ++x)
-      if (sheet[y * 320 + x]) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      if (sheet[y * 320 + x])
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   ASSERT_GE(x1, 0);
   Picture p;
   ASSERT_TRUE(ReadPng(*dir_ / "icons/hicolor/256x256/apps/basurix.png", &p));

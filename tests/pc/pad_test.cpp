@@ -1,6 +1,8 @@
 // A gamepad as key presses: the d-pad and the stick press whatever direction
 // keys are bound, the buttons the mapped keys, and every release is the key
 // that was pressed.
+#include "pc/pad.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/pad.h"
 
 namespace {
 
@@ -65,15 +66,15 @@ TEST_F(PadTest, StickHasADeadZoneAndLetsGoLaterThanItPresses) {
     int axis, value;
     Bytes want;
   } steps[] = {
-      {x, 16000, {}},                  // inside the dead zone
-      {x, 20000, {32}},                // past half: right
-      {x, 12000, {}},                  // between the two thresholds: still right
-      {x, 10000, {32 | 0x80}},         // below a third: released
-      {x, -32768, {30}},               // left, at the very end
-      {y, -20000, {17}},               // and up, a diagonal
-      {y, 20000, {17 | 0x80, 31}},     // straight through to down
+      {x, 16000, {}},               // inside the dead zone
+      {x, 20000, {32}},             // past half: right
+      {x, 12000, {}},               // between the two thresholds: still right
+      {x, 10000, {32 | 0x80}},      // below a third: released
+      {x, -32768, {30}},            // left, at the very end
+      {y, -20000, {17}},            // and up, a diagonal
+      {y, 20000, {17 | 0x80, 31}},  // straight through to down
       {x, 0, {30 | 0x80}},
-      {A("rightx"), 32767, {}},        // the other stick and the triggers press nothing
+      {A("rightx"), 32767, {}},  // the other stick and the triggers press nothing
       {A("lefttrigger"), 32767, {}},
   };
   for (const Step& s : steps) {
@@ -123,7 +124,8 @@ TEST_F(PadTest, DefaultMappingIsTheSharedTable) {
   int mapped = 0;
   for (int b = 0; b < pc::kPadButtons; ++b) mapped += map.scan[b] != 0;
   EXPECT_EQ(mapped, n);
-  for (int i = 0; i < n; ++i) EXPECT_EQ(map.scan[B(keys[i].button)], keys[i].scan) << keys[i].button;
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(map.scan[B(keys[i].button)], keys[i].scan) << keys[i].button;
   EXPECT_EQ(B("nosuch"), -1);
   EXPECT_EQ(B("dp"), -1);  // a name is matched whole
   EXPECT_EQ(pc::PadButtonName(pc::kPadButtons), nullptr);

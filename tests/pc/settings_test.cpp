@@ -1,6 +1,8 @@
 // The settings file: what a player may write in it, what the game says about
 // the lines it cannot read, what it writes back, and how the command line
 // wins for one run.
+#include "pc/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "pc/options.h"
-#include "pc/settings.h"
 #include "support/proceso.h"
 
 namespace {
@@ -69,26 +70,35 @@ TEST(Settings, BadLinesWarnAndKeepTheDefault) {
     const char* warning;  // after "b.ini:2: "
     std::function<bool(const Settings&)> unchanged;
   } cases[] = {
-      {"scale = 0", "scale wants 1..16, not '0'", [&](const Settings& s) { return s.window.scale == 3; }},
-      {"scale = 17", "scale wants 1..16, not '17'", [&](const Settings& s) { return s.window.scale == 3; }},
-      {"scale = three", "scale wants 1..16, not 'three'", [&](const Settings& s) { return s.window.scale == 3; }},
-      {"scale =", "scale wants 1..16, not ''", [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale = 0", "scale wants 1..16, not '0'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale = 17", "scale wants 1..16, not '17'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale = three", "scale wants 1..16, not 'three'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale =", "scale wants 1..16, not ''",
+       [&](const Settings& s) { return s.window.scale == 3; }},
       {"window = 100x100", "window wants WIDTHxHEIGHT (at least 320x200) or nothing, not '100x100'",
        [&](const Settings& s) { return s.window.window_w == 0; }},
       {"window = wide", "window wants WIDTHxHEIGHT (at least 320x200) or nothing, not 'wide'",
        [&](const Settings& s) { return s.window.window_w == 0; }},
       {"fullscreen = yes", "fullscreen wants on or off, not 'yes'",
        [&](const Settings& s) { return !s.window.fullscreen; }},
-      {"sound = OFF", "sound wants on or off, not 'OFF'", [&](const Settings& s) { return !s.window.mute; }},
+      {"sound = OFF", "sound wants on or off, not 'OFF'",
+       [&](const Settings& s) { return !s.window.mute; }},
       {"scaling = smooth", "scaling wants sharp, integer or nearest, not 'smooth'",
        [&](const Settings& s) { return s.window.scaling == pc::Scaling::Sharp; }},
       {"aspect = 16:9", "aspect wants 4:3 or square, not '16:9'",
        [&](const Settings& s) { return s.window.aspect == pc::Aspect::FourThree; }},
-      {"volume = 101", "volume wants 0..100, not '101'", [&](const Settings& s) { return s.window.volume == 100; }},
-      {"volume = -1", "volume wants 0..100, not '-1'", [&](const Settings& s) { return s.window.volume == 100; }},
-      {"keys = 77 75 72", "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72'",
+      {"volume = 101", "volume wants 0..100, not '101'",
+       [&](const Settings& s) { return s.window.volume == 100; }},
+      {"volume = -1", "volume wants 0..100, not '-1'",
+       [&](const Settings& s) { return s.window.volume == 100; }},
+      {"keys = 77 75 72",
+       "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72'",
        [&](const Settings& s) { return !s.have_keys; }},
-      {"keys = 77 75 72 42", "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72 42'",
+      {"keys = 77 75 72 42",
+       "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72 42'",
        [&](const Settings& s) { return !s.have_keys; }},
       {"keys = 77 75 72 80 81",
        "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72 80 81'",
@@ -97,19 +107,23 @@ TEST(Settings, BadLinesWarnAndKeepTheDefault) {
        [&](const Settings& s) { return s.pad.scan[0] == d.pad.scan[0]; }},
       {"pad.dpup = 3", "pad.dpup: the d-pad presses the four direction keys",
        [&](const Settings& s) { return s.pad.scan[11] == 0; }},
-      {"pad.z = 3", "unknown gamepad button 'z'", [&](const Settings& s) { return s.unknown.size() == 1; }},
-      {"colour = red", "unknown setting 'colour'", [&](const Settings& s) { return s.unknown.size() == 1; }},
-      {"scale 4", "not a 'key = value' line: 'scale 4'", [&](const Settings& s) { return s.window.scale == 3; }},
+      {"pad.z = 3", "unknown gamepad button 'z'",
+       [&](const Settings& s) { return s.unknown.size() == 1; }},
+      {"colour = red", "unknown setting 'colour'",
+       [&](const Settings& s) { return s.unknown.size() == 1; }},
+      {"scale 4", "not a 'key = value' line: 'scale 4'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
       {"\x1b[2J = 1", "unknown setting '\\x1B[2J'", [&](const Settings&) { return true; }},
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    const Settings s =
-        Parse(std::string("pause_unfocused = off\n") + c.line + "\nremember_keys = off\n", &warnings);
+    const Settings s = Parse(
+        std::string("pause_unfocused = off\n") + c.line + "\nremember_keys = off\n", &warnings);
     ASSERT_EQ(warnings.size(), 1u) << c.line;
     EXPECT_EQ(warnings[0], std::string("b.ini:2: ") + c.warning);
     EXPECT_TRUE(c.unchanged(s)) << c.line;
-    EXPECT_FALSE(s.window.pause_unfocused || s.remember_keys) << c.line;  // the lines around it count
+    EXPECT_FALSE(s.window.pause_unfocused || s.remember_keys)
+        << c.line;  // the lines around it count
   }
 }
 
@@ -125,13 +139,15 @@ TEST(Settings, TheLastOfTwoEntriesWins) {
 // entries this version does not know survive the rewrite.
 TEST(Settings, WrittenFileReadsBackTheSame) {
   Settings s;
-  EXPECT_EQ(pc::FormatSettings(s).find("\nkeys ="), std::string::npos);  // the game's own until it has some
+  EXPECT_EQ(pc::FormatSettings(s).find("\nkeys ="),
+            std::string::npos);  // the game's own until it has some
   std::vector<std::string> none;
-  Settings changed = Parse("scale = 2\nwindow = 1001x777\nfullscreen = on\nscaling = nearest\n"
-                           "aspect = square\nsound = off\nvolume = 0\npause_unfocused = off\n"
-                           "remember_keys = off\nkeys = 1 2 3 4\npad.a = 0xE01C\npad.x = 0\n"
-                           "pad.paddle1 = 57\nfuture = 7  # from a later version\n",
-                           &none);
+  Settings changed = Parse(
+      "scale = 2\nwindow = 1001x777\nfullscreen = on\nscaling = nearest\n"
+      "aspect = square\nsound = off\nvolume = 0\npause_unfocused = off\n"
+      "remember_keys = off\nkeys = 1 2 3 4\npad.a = 0xE01C\npad.x = 0\n"
+      "pad.paddle1 = 57\nfuture = 7  # from a later version\n",
+      &none);
   ASSERT_EQ(none.size(), 1u);  // the unknown entry
   for (const Settings& one : {s, changed}) {
     const std::string text = pc::FormatSettings(one);
@@ -140,7 +156,8 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(pc::FormatSettings(again), text);
     EXPECT_EQ(warnings.size(), one.unknown.size());
   }
-  EXPECT_NE(pc::FormatSettings(changed).find("\nfuture = 7  # from a later version\n"), std::string::npos);
+  EXPECT_NE(pc::FormatSettings(changed).find("\nfuture = 7  # from a later version\n"),
+            std::string::npos);
   // Every entry says what it does: on the line above it, or after it on a pad's line.
   const std::string text = pc::FormatSettings(changed);
   int entries = 0, commented = 0;
@@ -163,7 +180,8 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
 
 TEST(Settings, CommandLineWinsForTheRun) {
   std::vector<std::string> none;
-  const Settings saved = Parse("scale = 4\nwindow = 1000x700\nsound = on\nfullscreen = off\n", &none);
+  const Settings saved =
+      Parse("scale = 4\nwindow = 1000x700\nsound = on\nfullscreen = off\n", &none);
   struct Case {
     std::vector<const char*> argv;
     int scale, window_w;
@@ -176,7 +194,8 @@ TEST(Settings, CommandLineWinsForTheRun) {
   for (const Case& c : cases) {
     pc::Options o;
     std::string error;
-    ASSERT_TRUE(pc::ParseOptions(static_cast<int>(c.argv.size()), c.argv.data(), &o, &error)) << error;
+    ASSERT_TRUE(pc::ParseOptions(static_cast<int>(c.argv.size()), c.argv.data(), &o, &error))
+        << error;
     const pc::BackendOptions w = pc::WindowOptions(o, saved.window);
     EXPECT_EQ(w.scale, c.scale);
     EXPECT_EQ(w.window_w, c.window_w);
@@ -184,7 +203,6 @@ TEST(Settings, CommandLineWinsForTheRun) {
     EXPECT_EQ(w.mute, c.mute);
   }
 }
-
 
 // ---- Whole runs ---------------------------------------------------------------
 
@@ -195,7 +213,9 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The direction keys of the trace's first life: right, left, down, up.
 std::string TracedKeys(const std::string& trace) {
@@ -218,23 +238,24 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   // The key screen from the menu: D, A, W, S once it asks (after its fades,
   // by 540); back on the menu, the end.
   Write(dir + "/keyscreen.keys",
-        "440 down 3\n441 up 3\n600 down 32\n600 up 32\n600 down 30\n600 up 30\n600 down 17\n600 up 17\n"
+        "440 down 3\n441 up 3\n600 down 32\n600 up 32\n600 down 30\n600 up 30\n600 down 17\n600 up "
+        "17\n"
         "600 down 31\n600 up 31\n700 quit\n");
   Write(dir + "/game.keys", "440 down 2\n441 up 2\n1000 quit\n");
 
-  proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute", "--scale", "2",
-                                         "--input", dir + "/keyscreen.keys"},
+  proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
+                                         "--scale", "2", "--input", dir + "/keyscreen.keys"},
                                         env);
   ASSERT_EQ(s.estado, 0) << s.err;
   const std::string saved = Read(ini);
   EXPECT_NE(saved.find("\nkeys = 32 30 17 31\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);  // --scale 2 was for that run
+  EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);   // --scale 2 was for that run
   EXPECT_NE(saved.find("\nsound = on\n"), std::string::npos);  // and so was --mute
   EXPECT_NE(saved.find("\nwindow =\n"), std::string::npos);
 
   auto headless = [&](const std::string& script, const std::vector<std::string>& more) {
-    std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
-                                     "--input", script, "--trace", dir + "/trace"};
+    std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data",  BASURIX_DATA_DIR,
+                                     "--input",      script,       "--trace", dir + "/trace"};
     args.insert(args.end(), more.begin(), more.end());
     return proceso::Ejecutar(args, env);
   };
@@ -258,12 +279,14 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   ASSERT_EQ(s.estado, 0) << s.err;
   EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
   const size_t line = std::count(off.begin(), off.begin() + off.find("scale = huge"), '\n') + 1;
-  EXPECT_EQ(s.err, "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");
+  EXPECT_EQ(s.err,
+            "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");
 
   // A --config file that is not there is a mistake in a tool's run.
   s = headless(dir + "/game.keys", {"--config", dir + "/none.ini"});
   EXPECT_EQ(s.estado, 2);
-  EXPECT_EQ(s.err, "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
+  EXPECT_EQ(s.err,
+            "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
   fs::remove_all(dir);
 }
 

@@ -38,8 +38,9 @@ void Bounds(const Image& im, int* x0, int* y0, int* x1, int* y1) {
   *x0 = im.w, *y0 = im.h, *x1 = -1, *y1 = -1;
   for (int y = 0; y < im.h; ++y)
     for (int x = 0; x < im.w; ++x)
-      if (im.at(x, y)) *x0 = std::min(*x0, x), *y0 = std::min(*y0, y), *x1 = std::max(*x1, x),
-                       *y1 = std::max(*y1, y);
+      if (im.at(x, y))
+        *x0 = std::min(*x0, x), *y0 = std::min(*y0, y), *x1 = std::max(*x1, x),
+        *y1 = std::max(*y1, y);
 }
 
 // How much of the tile's pixel at (x, y) lies inside its rounded square, in
@@ -84,7 +85,8 @@ Rgba Icon(const Image& zampi, const Palette& pal, int s) {
       for (int dy = 0; dy < k; ++dy)
         for (int dx = 0; dx < k; ++dx) {
           const int px = left + x * k + dx, py = top + y * k + dy;
-          if (px >= 0 && py >= 0 && px < s && py < s) icon.Put(px, py, To8(c.r), To8(c.g), To8(c.b), 255);
+          if (px >= 0 && py >= 0 && px < s && py < s)
+            icon.Put(px, py, To8(c.r), To8(c.g), To8(c.b), 255);
         }
     }
   return icon;
@@ -119,7 +121,8 @@ void WriteIcons(const Image& zampi, const Palette& pal, const std::string& out,
   WriteFile((fs::path(out) / "icon.rgba").string(), Icon(zampi, pal, kWindowIcon).px);
   if (icons.empty()) return;
   for (int s : kSizes) {
-    const fs::path dir = fs::path(icons) / "hicolor" / (std::to_string(s) + "x" + std::to_string(s)) / "apps";
+    const fs::path dir =
+        fs::path(icons) / "hicolor" / (std::to_string(s) + "x" + std::to_string(s)) / "apps";
     fs::create_directories(dir);
     WriteRgbaPng((dir / "basurix.png").string(), Icon(zampi, pal, s));
   }

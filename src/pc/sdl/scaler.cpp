@@ -28,7 +28,8 @@ std::vector<Scaler::Tap> Scaler::Taps(int out, int in, Scaling scaling) {
     const int a = static_cast<int>(static_cast<int64_t>(i) * in / out);
     taps[i] = {a, a, 0};
     if (!blend) {
-      taps[i].a = taps[i].b = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * in / (2 * static_cast<int64_t>(out)));
+      taps[i].a = taps[i].b = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * in /
+                                               (2 * static_cast<int64_t>(out)));
       continue;
     }
     // The next pixel's edge at b * out / in in the window's pixels.
@@ -80,7 +81,8 @@ void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pit
       // Two rows meet: mixed at the picture's width, then scaled across,
       // which takes a third of the mixing at 960 wide.
       const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
-      for (size_t x = 0; x < mixed_.size(); ++x) mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      for (size_t x = 0; x < mixed_.size(); ++x)
+        mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
       Across(mixed_.data(), out);
       continue;
     }

@@ -88,8 +88,8 @@ bool HasWindowManager(SDL_Window* window) {
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* value = nullptr;
-    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &left, &value) == Success &&
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &left, &value) == Success &&
                        type == XA_WINDOW && count == 1;
     if (value) XFree(value);
     return found;
@@ -165,7 +165,7 @@ class SdlBackend final : public Backend {
   Scaler scaler_;
   std::vector<uint32_t> frame_;  // kMaxDisplayW wide, room for either display
   int frame_w_ = 0, frame_h_ = 0;
-  std::vector<uint32_t> notice_;  // the pause notice's pixels
+  std::vector<uint32_t> notice_;                             // the pause notice's pixels
   int laid_w_ = 0, laid_h_ = 0, laid_pw_ = 0, laid_ph_ = 0;  // what the scaler was set up for
 
   Scaling scaling_ = Scaling::Sharp;
@@ -229,7 +229,8 @@ SdlBackend::~SdlBackend() {
     if (FILE* f = std::fopen(frame_log_path_, "w")) {
       std::fprintf(f, "# open %lld sdl %lld window %lld renderer %lld\n",
                    static_cast<long long>(open_stamps_[0]), static_cast<long long>(open_stamps_[1]),
-                   static_cast<long long>(open_stamps_[2]), static_cast<long long>(open_stamps_[3]));
+                   static_cast<long long>(open_stamps_[2]),
+                   static_cast<long long>(open_stamps_[3]));
       for (size_t i = 0; i + 1 < frame_log_.size(); i += 2)
         std::fprintf(f, "%lld %lld\n", static_cast<long long>(frame_log_[i]),
                      static_cast<long long>(frame_log_[i + 1]));
@@ -337,11 +338,12 @@ void SdlBackend::SetIcon() {
   const bool whole = std::fread(px.data(), 1, px.size(), f) == px.size();
   std::fclose(f);
   if (!whole) {
-    std::fprintf(stderr, "basurix: data file %s is not a %dx%d picture\n", kIcon, kIconSize, kIconSize);
+    std::fprintf(stderr, "basurix: data file %s is not a %dx%d picture\n", kIcon, kIconSize,
+                 kIconSize);
     return;
   }
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kIconSize, kIconSize, 32,
-                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+                                                          kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
@@ -414,7 +416,8 @@ void SdlBackend::AfterFirstFrame() {
   first_frame_ = false;
   if (audio_wanted_) OpenAudio();
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-    const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+    const char* name =
+        SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
     button_of_[b] = name ? PadButton(name, std::strlen(name)) : -1;
   }
   for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
@@ -426,7 +429,8 @@ void SdlBackend::AfterFirstFrame() {
     std::fprintf(stderr, "basurix: no gamepads: %s\n", SDL_GetError());
 }
 
-bool SdlBackend::Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int access, Uint32 format) {
+bool SdlBackend::Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int access,
+                         Uint32 format) {
   if (*t && *tw == w && *th == h) return true;
   if (*t) SDL_DestroyTexture(*t);
   *t = SDL_CreateTexture(renderer_, format, access, w, h);
@@ -509,7 +513,8 @@ void SdlBackend::DrawIntoSurface() {
   SDL_Surface* s = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (!s || !frame_w_) return;
   const Box box = PictureBox(s->w, s->h, frame_w_, frame_h_, scaling_, aspect_);
-  const bool laid = s->w == laid_w_ && s->h == laid_h_ && frame_w_ == laid_pw_ && frame_h_ == laid_ph_;
+  const bool laid =
+      s->w == laid_w_ && s->h == laid_h_ && frame_w_ == laid_pw_ && frame_h_ == laid_ph_;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   if (!laid) {
     SDL_FillRect(s, nullptr, 0);
@@ -569,8 +574,8 @@ void SdlBackend::WaitFrame() {
     paced_ = true;
   }
   ++frames_since_base_;
-  Clock::time_point deadline =
-      base_ + std::chrono::duration_cast<Clock::duration>(kPeriod * static_cast<double>(frames_since_base_));
+  Clock::time_point deadline = base_ + std::chrono::duration_cast<Clock::duration>(
+                                           kPeriod * static_cast<double>(frames_since_base_));
   if (now - deadline > kPeriod * kMaxLag) {
     base_ = now;
     frames_since_base_ = 0;
@@ -621,7 +626,7 @@ void SdlBackend::OnKey(const SDL_KeyboardEvent& e) {
   }
   if (held_alt_ != SDL_SCANCODE_UNKNOWN) {
     if (key == held_alt_ && down) return;  // its auto-repeat
-    SendHeldAlt();  // another key, or the Alt let go alone
+    SendHeldAlt();                         // another key, or the Alt let go alone
   }
   const bool alt = key == SDL_SCANCODE_LALT || key == SDL_SCANCODE_RALT;
   if (alt && down && !e.repeat && waiting_ && !paused_) {
@@ -707,7 +712,8 @@ void SdlBackend::Handle(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (Pad* p = PadOf(e.cbutton.which); p && !paused_ && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+      if (Pad* p = PadOf(e.cbutton.which);
+          p && !paused_ && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
         p->Button(button_of_[e.cbutton.button], e.type == SDL_CONTROLLERBUTTONDOWN);
       break;
     case SDL_CONTROLLERAXISMOTION:

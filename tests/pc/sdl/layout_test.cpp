@@ -1,8 +1,8 @@
 // Where the picture goes in the window for each scaling and shape, and how
 // big the sharp scaling's whole-number magnification is.
-#include <gtest/gtest.h>
-
 #include "pc/sdl/layout.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(Layout, PictureBoxForEveryScalingAndShape) {
       // Full screen on a wide monitor: bars at the sides.
       {1920, 1080, 320, 200, Scaling::Sharp, Aspect::FourThree, {240, 0, 1440, 1080}},
       {1920, 1080, 320, 200, Scaling::Integer, Aspect::FourThree, {320, 40, 1280, 1000}},  // 4 x 5
-      {1920, 1080, 320, 200, Scaling::Integer, Aspect::Square, {160, 40, 1600, 1000}},    // 5 x 5
+      {1920, 1080, 320, 200, Scaling::Integer, Aspect::Square, {160, 40, 1600, 1000}},     // 5 x 5
       {1920, 1080, 320, 200, Scaling::Sharp, Aspect::Square, {96, 0, 1728, 1080}},
       // A tall window: bars above and below.
       {800, 1000, 320, 200, Scaling::Nearest, Aspect::FourThree, {0, 200, 800, 600}},
@@ -45,7 +45,8 @@ TEST(Layout, PictureBoxForEveryScalingAndShape) {
 // Each axis magnified by the smallest whole number that reaches the box,
 // then smoothed down to it; nothing when the box is a whole multiple.
 TEST(Layout, SharpMagnifiesByWholeNumbersUpToTheBox) {
-  EXPECT_EQ(pc::sdl::SharpTarget({0, 0, 960, 720}, 320, 200), (Box{0, 0, 960, 800}));   // 3 x 4 for 3 x 3.6
+  EXPECT_EQ(pc::sdl::SharpTarget({0, 0, 960, 720}, 320, 200),
+            (Box{0, 0, 960, 800}));  // 3 x 4 for 3 x 3.6
   EXPECT_EQ(pc::sdl::SharpTarget({240, 0, 1440, 1080}, 320, 200), (Box{0, 0, 1600, 1200}));
   EXPECT_EQ(pc::sdl::SharpTarget({0, 0, 960, 600}, 320, 200), Box{});  // exact: plain copy
   EXPECT_EQ(pc::sdl::SharpTarget({0, 0, 400, 300}, 320, 200), (Box{0, 0, 640, 400}));

@@ -2,13 +2,13 @@
 // rows come out 3 and 4 pixels high at 960x720; sharp gives every one of the
 // picture's rows (and columns) the same share of the window, blending only
 // the one pixel where two of them meet.
+#include "pc/sdl/scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "pc/sdl/scaler.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST(Scaler, SharpGivesEveryPixelTheSameShare) {
       const std::vector<double> share =
           Shares(out.data() + (columns ? box.w * 7 : 5), columns ? 1 : box.w, n, stripes);
       double least = 1e9, most = 0;
-      for (int r = 1; r + 1 < stripes; ++r) least = std::min(least, share[r]), most = std::max(most, share[r]);
+      for (int r = 1; r + 1 < stripes; ++r)
+        least = std::min(least, share[r]), most = std::max(most, share[r]);
       const double exact = double(n) / stripes;
       if (c.scaling == Scaling::Nearest) {  // whole pixels, as many as fall on each
         EXPECT_EQ(least, std::floor(exact)) << c.ow << " " << columns;
@@ -97,7 +98,8 @@ TEST(Scaler, DrawsIntoItsBoxAndBlendsTheNotice) {
   s.Blend(notice.data(), 2, 2, out.data(), 8);
   EXPECT_EQ(out[1 * 8 + 2], 0x808080u);  // clear
   EXPECT_EQ(out[1 * 8 + 4], 0xFFFFFFu);  // opaque white
-  for (int shift : {0, 8, 16}) EXPECT_NEAR(int(out[2 * 8 + 2] >> shift & 0xFF), 0x40, 1);  // half black
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(int(out[2 * 8 + 2] >> shift & 0xFF), 0x40, 1);  // half black
   EXPECT_EQ(out[2 * 8 + 5], 0x000000u);
   EXPECT_EQ(out[0], 0x123456u);
 }
