@@ -84,7 +84,7 @@ TEST_F(Icons, EveryHicolorSizeIsASquareTileWithClearCorners) {
   }
 }
 
-// The largest icon holds the Zampi of sprite cell 0 pixel by pixel, each one
+// The largest icon holds the Zampi facing us (sprite cell 8) pixel by pixel, each one
 // a square block of the same colour; the window's icon is the 64 pixel one.
 TEST_F(Icons, TheZampiIsMagnifiedByWholeNumbers) {
   const std::vector<unsigned char> sheet = Read(*dir_ / "data/sprite.raw");
@@ -94,7 +94,7 @@ TEST_F(Icons, TheZampiIsMagnifiedByWholeNumbers) {
   int x0 = 16, y0 = 20, x1 = -1, y1 = -1;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 16; ++x)
-      if (sheet[y * 320 + x])
+      if (sheet[y * 320 + 128 + x])
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   ASSERT_GE(x1, 0);
   Picture p;
@@ -106,7 +106,7 @@ TEST_F(Icons, TheZampiIsMagnifiedByWholeNumbers) {
   int drawn = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const int v = sheet[(y0 + y) * 320 + x0 + x];
+      const int v = sheet[(y0 + y) * 320 + 128 + x0 + x];
       if (!v) continue;
       ++drawn;
       for (int dy = 0; dy < k; ++dy)

@@ -68,7 +68,7 @@ Rgba Icon(const Image& zampi, const Palette& pal, int s) {
     }
   int x0, y0, x1, y1;
   Bounds(zampi, &x0, &y0, &x1, &y1);
-  if (x1 < 0) throw SourceError("the Zampi's picture (sprite cell 0) is empty: no icon");
+  if (x1 < 0) throw SourceError("the Zampi's sprite cell for the icon is empty");
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   // The largest whole magnification that leaves an eighth of the tile free
   // round it, unless that is much smaller than the one that fills it.
@@ -115,7 +115,7 @@ void WriteRgbaPng(const std::string& path, const Rgba& im) {
 
 }  // namespace
 
-// `zampi`: the Zampi's sprite cell in NIVEL.PAL entries, 0 clear.
+// `zampi`: a sprite cell of the Zampi in NIVEL.PAL entries, 0 clear.
 void WriteIcons(const Image& zampi, const Palette& pal, const std::string& out,
                 const std::string& icons) {
   WriteFile((fs::path(out) / "icon.rgba").string(), Icon(zampi, pal, kWindowIcon).px);

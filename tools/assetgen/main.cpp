@@ -101,7 +101,7 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   ScoreDigits(glyphs, nivel, &sprite2.image);
   WriteFile(o("sprite.raw"), Bytes(sprite.image));
   WriteFile(o("sprite2.raw"), Bytes(sprite2.image));
-  WriteIcons(sprite.image.Crop(0, 0, 16, 20), nivel, out, icons);
+  WriteIcons(sprite.image.Crop(128, 0, 16, 20), nivel, out, icons);  // the Zampi facing us
 
   // Mazes and world pictures.
   const std::vector<int> enemyCells[5] = {{40, 40, 80, 148}, {48, 60, 60, 88}, {68, 68, 180, 168},

@@ -14,6 +14,9 @@ if [ -n "$missing" ]; then
   exit 77
 fi
 
+# Under the sanitizers: the window's libraries keep some memory to the end.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../support" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 tmp=$(mktemp -d)
 pids=""
 cleanup() {
