@@ -21,6 +21,11 @@ no() { echo "FAIL: $*"; fail=1; }
 cmake --install "$build" --prefix "$tmp/usr" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 share=$tmp/usr/share
 [ -x "$tmp/usr/bin/basurix" ] || no "no program in bin"
+module=no
+for f in "$tmp"/usr/lib*/basurix/basurix-sdl.so "$tmp"/usr/lib/*/basurix/basurix-sdl.so; do
+  [ -f "$f" ] && module=yes
+done
+[ $module = yes ] || no "no window module in lib/basurix"
 [ -f "$share/basurix/sprite.raw" ] && [ -f "$share/basurix/icon.rgba" ] || no "no game data in share/basurix"
 
 desktop=$share/applications/org.basurix.basurix.desktop
