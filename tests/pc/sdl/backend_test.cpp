@@ -314,4 +314,20 @@ TEST_F(Backend, SpeakerToneReachesTheSoundCard) {
   EXPECT_LT(tail, 1e-3);
 }
 
+// The settings' volume: a quarter of the amplitude, 12 dB under the tone above.
+TEST_F(Backend, VolumeScalesTheSpeaker) {
+  Open(false, 25);
+  pc::Sound(440);
+  for (int i = 0; i < 50; ++i) pc::WaitRetrace();
+  pc::SetBackend(nullptr);
+  backend_.reset();
+  const std::vector<float> v = Samples();
+  ASSERT_GT(v.size(), 24000u);
+  double sum = 0;
+  for (size_t i = 2400; i < 24000; ++i) sum += double(v[i]) * v[i];
+  const double dbfs = 10 * std::log10(sum / 21600);
+  EXPECT_GT(dbfs, -33);
+  EXPECT_LT(dbfs, -29);
+}
+
 }  // namespace
