@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test setup-web setup-bench setup-fuzz build run test bench preview clean web web-serve fuzz serve
+.PHONY: all setup setup-test setup-web setup-bench setup-fuzz setup-deb build run test bench preview clean \
+        web web-serve fuzz serve deb deb-test
 
 all: build
 
@@ -17,6 +18,8 @@ setup-bench:
 	@sh scripts/setup bench
 setup-fuzz:
 	@sh scripts/setup fuzz
+setup-deb:
+	@sh scripts/setup deb
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -49,7 +52,22 @@ preview: build
 	cmake --build $(BUILD) --target preview
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD)
+
+# ---- The Debian package -------------------------------------------------------
+# `make deb` writes $(DEB_BUILD)/basurix_VERSION_ARCH.deb (CPack; the libraries
+# it depends on worked out from the binary). `make deb-test` installs it with
+# apt into a fresh Debian root made by debootstrap and plays it there: it needs
+# root and Debian's mirror, and takes a few minutes.
+DEB_BUILD ?= build-deb
+
+deb: setup-deb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBASURIX_TESTS=OFF
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
+deb-test: deb
+	sh tests/desktop/deb_test.sh $$(ls $(DEB_BUILD)/basurix_*.deb | tail -1)
 
 # ---- The game on a web page (Emscripten) ------------------------------------
 # `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says

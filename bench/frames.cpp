@@ -1,8 +1,8 @@
 // Helpers of bench/window_bench.sh, so that the figures need nothing but a
 // C++ compiler:
-//   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU and wall time
+//   bench_frames run -- CMD ARGS...        runs CMD, prints its CPU, wall time and peak memory
 //   bench_frames stats LOG [SKIP]          frame periods of a frame log
-//   bench_frames startup N LOG -- CMD...   time from launch to the first frame, N runs
+//   bench_frames startup N LOG -- CMD...   time from launch to the first frame and peak memory, N runs
 //   bench_frames repeat N -- CMD ARGS...   runs CMD N times: the medians of its wall
 //                                          and CPU seconds, its largest peak memory
 #include <sys/resource.h>
@@ -84,9 +84,10 @@ int Run(int argc, char** argv) {
   char** cmd = AfterDashes(argc, argv);
   if (!cmd) return 2;
   double cpu, wall;
-  int rc = Launch(cmd, nullptr, &cpu, &wall);
-  std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d\n", cpu, wall,
-              100 * cpu / wall, rc);
+  long peak_kib = 0;
+  int rc = Launch(cmd, nullptr, &cpu, &wall, &peak_kib);
+  std::printf("cpu %.3f s  wall %.3f s  cpu/wall %.2f %%  exit %d  peak %.1f MB\n", cpu, wall,
+              100 * cpu / wall, rc, peak_kib / 1024.0);
   return rc;
 }
 
@@ -126,11 +127,14 @@ int Startup(int argc, char** argv) {
   // over, first frame shown.
   const char* names[] = {"backend", "SDL_Init", "window", "renderer", "frame handed", "shown"};
   std::vector<std::vector<double>> ms(6);
+  std::vector<long> peaks;
   for (int i = 0; i < n; ++i) {
     std::remove(log);
     int64_t t0 = NowNs();
     double cpu, wall;
-    Launch(cmd, log, &cpu, &wall);
+    long peak_kib = 0;
+    Launch(cmd, log, &cpu, &wall, &peak_kib);
+    peaks.push_back(peak_kib);
     std::vector<int64_t> handed = ReadLog(log, 0), shown = ReadLog(log, 1);
     std::vector<int64_t> open = ReadOpenStamps(log);
     if (shown.empty()) {
@@ -149,7 +153,8 @@ int Startup(int argc, char** argv) {
     std::printf("%s %s %.1f ms (%.1f-%.1f)", k ? "," : "", names[k], ms[k][ms[k].size() / 2],
                 ms[k].front(), ms[k].back());
   }
-  std::printf("\n");
+  std::sort(peaks.begin(), peaks.end());
+  std::printf("; peak memory %.1f MB\n", peaks[peaks.size() / 2] / 1024.0);
   return 0;
 }
 

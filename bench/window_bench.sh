@@ -8,8 +8,12 @@
 # BENCH_SECONDS (default 30): time measured, after the presentation.
 # BENCH_INPUT: an input script for the game (play rather than the attract loop);
 #   BENCH_SKIP (default 330): the frames before the measured part.
-# BENCH_PARTS (default "pace startup"): the pacing and CPU beside the floor, the
-#   start-up to the first frame beside the floor's.
+# BENCH_PARTS (default "pace startup keywait"): the pacing and CPU beside the
+#   floor, the start-up to the first frame beside the floor's, the CPU of a
+#   screen that waits for a key beside the attract loop's.
+# BENCH_CONFIG: a settings file for the game (--config), e.g. to compare one
+#   scaling with another; by default the game's own defaults.
+# BENCH_DISPLAY (default 81): the first X display tried, and the eight after it.
 # BENCH_RENDERERS (default "opengl software"): SDL render drivers to try, the
 #   same for both programs; "software" is SDL's own, put up through X shared
 #   memory ("default": the game's own choice, which takes "software" when
@@ -23,17 +27,20 @@ SECS=${BENCH_SECONDS:-30}
 RENDERERS=${BENCH_RENDERERS:-opengl software}
 SCALE=3
 INPUT=${BENCH_INPUT:-}
-PARTS=${BENCH_PARTS:-pace startup}
+PARTS=${BENCH_PARTS:-pace startup keywait}
+CONFIG_ARGS=""
+if [ -n "${BENCH_CONFIG:-}" ]; then CONFIG_ARGS="--config $BENCH_CONFIG"; fi
 
 command -v Xvfb >/dev/null || { echo "window_bench: needs Xvfb (apt-get install xvfb)"; exit 2; }
 cmake --build "$BUILD" --target basurix bench_floor bench_frames >/dev/null
 [ -d "$DATA" ] || { echo "window_bench: no data directory $DATA"; exit 2; }
 
-# A display of our own, :81 to :89.
-n=81
+# A display of our own, nine from BENCH_DISPLAY.
+first=${BENCH_DISPLAY:-81}
+n=$first
 while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do
   n=$((n + 1))
-  [ $n -le 89 ] || { echo "window_bench: no free display :81-:89"; exit 2; }
+  [ $n -le $((first + 8)) ] || { echo "window_bench: no free display :$first-:$((first + 8))"; exit 2; }
 done
 Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
@@ -42,6 +49,9 @@ trap 'kill $XVFB 2>/dev/null; rm -rf "$OUT"' EXIT INT TERM
 i=0
 while [ ! -e /tmp/.X11-unix/X$n ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 export DISPLAY=:$n
+# The game reads and writes a player's settings and scores: here, its own.
+export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 # The presentation (fades and the held picture) takes 311 frames; skip a little more.
 SKIP=${BENCH_SKIP:-330}
@@ -59,7 +69,7 @@ for r in $RENDERERS; do
   # SDL would otherwise put a software renderer's picture up through OpenGL.
   if [ "$r" = software ]; then export SDL_FRAMEBUFFER_ACCELERATION=0; fi
   BASURIX_FRAME_LOG=$OUT/game.log "$BUILD/bench/bench_frames" run -- \
-      "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames "$FRAMES" ${INPUT:+--input "$INPUT"} \
+      "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames "$FRAMES" ${INPUT:+--input "$INPUT"} \
       >"$OUT/game.cpu" 2>"$OUT/game.err" &
   GAME=$!
   BASURIX_FRAME_LOG=$OUT/floor.log "$BUILD/bench/bench_frames" run -- \
@@ -83,20 +93,48 @@ for r in $RENDERERS; do
 done
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 
-case " $PARTS " in *" startup "*) ;; *) exit 0 ;; esac
+case " $PARTS " in *" startup "*)
 echo
 echo "== start-up to the first frame, the game's own choice of renderer (the game's own"
 echo "   part: launch to backend, and renderer to frame handed; the rest is SDL, X and GL)"
 "$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
+    "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
 "$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
+    "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
 "$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 2>/dev/null | sed 's/^/  floor:       /'
 echo "== the same with SDL_RENDER_DRIVER=software (no OpenGL driver loaded)"
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
-    "$OUT/start.log" -- "$BUILD/basurix" --data "$DATA" --scale $SCALE --frames 1 --mute \
+    "$OUT/start.log" -- "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute \
     2>/dev/null | sed 's/^/  --mute:      /'
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
     "$OUT/start.log" -- "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 \
     2>/dev/null | sed 's/^/  floor:       /'
+;; esac
+
+# A screen that waits for a key without waiting for a frame (here the key
+# screen) beside the attract loop, both at once, with the game's own choice of
+# renderer; sampled from /proc once both stand on their screen.
+case " $PARTS " in *" keywait "*) ;; *) exit 0 ;; esac
+echo
+echo "== CPU while a screen waits for a key (the key screen) beside the attract loop, ${SECS} s"
+printf '440 down 3\n441 up 3\n' >"$OUT/keyscreen.keys"
+"$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --mute 2>/dev/null &
+ATTRACT=$!
+"$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --mute --input "$OUT/keyscreen.keys" 2>/dev/null &
+WAITING=$!
+sleep 10  # the presentation, the menu, the key screen's fades
+sample() {  # pid: CPU ticks and context switches
+  awk '{ printf "%d ", $14 + $15 }' "/proc/$1/stat"
+  awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"
+}
+a0=$(sample $ATTRACT); w0=$(sample $WAITING)
+sleep "$SECS"
+a1=$(sample $ATTRACT); w1=$(sample $WAITING)
+kill -TERM $ATTRACT $WAITING; wait $ATTRACT $WAITING 2>/dev/null || true
+awk -v a0="$a0" -v a1="$a1" -v w0="$w0" -v w1="$w1" -v s="$SECS" -v hz="$(getconf CLK_TCK)" 'BEGIN {
+  split(a0, A0, " "); split(a1, A1, " "); split(w0, W0, " "); split(w1, W1, " ")
+  ca = (A1[1] - A0[1]) / hz / s; cw = (W1[1] - W0[1]) / hz / s
+  printf "  attract loop: CPU per wall second %.3f, %.0f context switches a second\n", ca, (A1[2] - A0[2]) / s
+  printf "  key screen:   CPU per wall second %.3f, %.0f context switches a second (%.2f times the attract loop)\n",
+         cw, (W1[2] - W0[2]) / s, (ca > 0 ? cw / ca : 0) }'

@@ -11,11 +11,42 @@
 
 namespace pc {
 
+// The window as the player left it, for the settings: its size out of full
+// screen and whether it was in full screen, each with whether the player
+// changed it during the run.
+struct WindowState {
+  bool resized = false;
+  int w = 0, h = 0;
+  bool toggled = false;
+  bool fullscreen = false;
+};
+
+// The display as it is shown now, 0xRRGGBB; sets w and h.
+std::vector<uint32_t> Snapshot(int* w, int* h);
+// The same into `px`, which keeps its memory from one frame to the next.
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h);
+// The largest display there is: the paged mode's 320x400.
+constexpr int kMaxDisplayW = 320, kMaxDisplayH = 400;
+// The same into `dst`, rows `pitch` pixels apart, with room for the largest
+// display; DisplaySize tells the size beforehand.
+void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h);
+void DisplaySize(int* w, int* h);
+
 class Backend {
  public:
   virtual ~Backend() = default;
+  // Shows the display as it is now: by default a Snapshot handed to Present;
+  // a backend that converts straight into its own memory does it here.
+  // (Defined here: a class with no virtual of its own defined out of line
+  // has its type in every module that uses it, the window's included.)
+  virtual void ShowDisplay() {
+    static std::vector<uint32_t> px;  // no allocation a frame
+    int w, h;
+    Snapshot(&px, &w, &h);
+    Present(px.data(), w, h);
+  }
   // The display as 0xRRGGBB pixels, w x h (320x200, or 320x400 in the paged mode).
-  virtual void Present(const uint32_t* pixels, int w, int h) = 0;
+  virtual void Present(const uint32_t* /*pixels*/, int /*w*/, int /*h*/) {}
   virtual void WaitFrame() = 0;  // until the start of the next frame
   virtual void Pump() = 0;       // host events: HostKeyByte / HostQuit
   virtual void Yield() = 0;      // about a millisecond
@@ -24,22 +55,38 @@ class Backend {
   // Where this host keeps a player's files, when it is not the XDG data
   // directory (the web page: its storage). Empty: the XDG directory.
   virtual std::string PlayerDir() const { return {}; }
+  virtual WindowState Window() const { return {}; }
 };
 
 void SetBackend(Backend* b);     // nullptr: headless
 void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
 void HostQuit();                 // the window was closed
+bool QuitRequested();            // closed, or a signal came: the game ends at its next wait
 
-// The display as it is shown now, 0xRRGGBB; sets w and h.
-std::vector<uint32_t> Snapshot(int* w, int* h);
-// The same into `px`, which keeps its memory from one frame to the next.
-void Snapshot(std::vector<uint32_t>* px, int* w, int* h);
+// The screenshot key: the picture as shown, as PNG, into the player's
+// screenshots folder under a name of its date and time; says where (or why
+// not) on stderr. Returns the path, or "" when it could not be written.
+std::string ScreenshotKey();
 
-// What the command line asks of a window.
+// How the 320x200 picture fills the window: `Sharp` magnifies by whole
+// numbers, then smooths to the size (every pixel looks the same size);
+// `Integer` keeps whole multiples only, with black borders; `Nearest` is a
+// plain magnification (rows of unequal height).
+enum class Scaling { Sharp, Integer, Nearest };
+// The picture's shape: 4:3, as the monitors of its day showed it, or pixels
+// as wide as high.
+enum class Aspect { FourThree, Square };
+
+// What the settings and the command line ask of a window.
 struct BackendOptions {
-  int scale = 3;
+  int scale = 3;                   // the window: N times 320x240 (320x200 with square pixels)
+  int window_w = 0, window_h = 0;  // a size of the player's own, over `scale`; 0: none
   bool fullscreen = false;
   bool mute = false;
+  Scaling scaling = Scaling::Sharp;
+  Aspect aspect = Aspect::FourThree;
+  int volume = 100;  // 0..100, the speaker's loudness
+  bool pause_unfocused = true;
 };
 
 // The host backends built into this program. Each one is a folder of pc/ and

@@ -108,6 +108,14 @@ std::string PlayerDir() {
   return std::string(home) + "/.local/share/basurix";
 }
 
+std::string ConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/basurix";
+  const char* home = std::getenv("HOME");
+  if (!home || !home[0]) return "";
+  return std::string(home) + "/.config/basurix";
+}
+
 void SetPlayerFile(const std::string& name, std::string path) {
   for (auto& f : player_files) {
     if (f.first == name) {
@@ -165,15 +173,14 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
-// Makes the directories of `dir` that are missing.
+}  // namespace
+
 bool MakeDirs(const std::string& dir) {
   if (dir.empty() || Exists(dir)) return true;
   const size_t slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
   return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
-
-}  // namespace
 
 void SetSaveHook(SaveHook hook) { save_hook = hook; }
 

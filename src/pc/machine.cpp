@@ -2,6 +2,7 @@
 // here, presents the frame through the backend, and hands over the keys due.
 #include "pc/machine.h"
 
+#include "pc/pad.h"
 #include "pc/parts.h"
 
 namespace pc {
@@ -45,11 +46,11 @@ void Stop() {
 
 void WaitRetrace() {
   if (backend) {
-    static std::vector<uint32_t> px;  // no allocation a frame
-    int w, h;
-    Snapshot(&px, &w, &h);
-    backend->Present(px.data(), w, h);
+    backend->ShowDisplay();
     backend->WaitFrame();
+    // The key screen binds its keys between retraces: a change is seen at
+    // the first retrace after it, and kept for the next start.
+    NoticeBoundKeys();
   }
   ++retraces;
   TakeScreenshots(retraces);
@@ -88,6 +89,8 @@ void Reset() {
   ResetScreenshots();
   ResetSpeaker();
   ResetFiles();
+  ResetSettings();
+  SetPadMap(DefaultPadMap());
 }
 
 }  // namespace pc

@@ -11,11 +11,14 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/run.h"
 #include "pc/script.h"
 
 namespace pc {
 
 void SetFrameLimit(uint64_t frames);  // 0: none
+// What pc::BoundKey reads (pc::Run sets it from the game's main).
+void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
 void KeepSpeakerLog(bool on);
 void AddScreenshot(uint64_t retrace, std::string path);
@@ -25,6 +28,9 @@ void SetTrace(FILE* f);
 void SetDataDir(std::string dir);
 // A player's file kept elsewhere for this run (--scores FILE).
 void SetPlayerFile(const std::string& name, std::string path);
+// Where the player's settings live: $XDG_CONFIG_HOME/basurix (by default
+// ~/.config/basurix), beside PlayerDir(). Empty when there is none (no HOME).
+std::string ConfigDir();
 
 // The run is ending: a Quit was thrown (window closed, script or frame
 // budget over) and is on its way out; what is saved now is saved in haste.

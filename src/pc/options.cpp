@@ -13,9 +13,9 @@ namespace pc {
 namespace {
 
 const char kUsage[] =
-    "usage: basurix [--data DIR] [--scores FILE] [--scale N] [--fullscreen] [--mute]\n"
-    "               [--headless] [--input FILE] [--frames N] [--screenshot N:FILE.png]...\n"
-    "               [--trace FILE] [--record FILE] [--help] [--version]\n"
+    "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
+    "               [--mute] [--headless] [--input FILE] [--frames N]\n"
+    "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] [--version]\n"
     "       basurix --verify FILE\n"
     "       basurix --submit FILE --server URL\n"
     "\n"
@@ -24,6 +24,8 @@ const char kUsage[] =
     ")\n"
     "  --scores FILE          the high-score table to read and write (default:\n"
     "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"
+    "  --config FILE          the settings to read and write (default: basurix.ini in\n"
+    "                         $XDG_CONFIG_HOME/basurix; --headless reads only this one)\n"
     "  --scale N              window scale, 1..16 (default 3)\n"
     "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
     "  --mute                 no sound\n"
@@ -53,6 +55,17 @@ bool ParseCount(const std::string& s, uint64_t* v) {
 
 const char* Usage() { return kUsage; }
 
+BackendOptions WindowOptions(const Options& o, const BackendOptions& saved) {
+  BackendOptions w = saved;
+  if (o.scale_given) {  // a size asked for now, over the one the player left
+    w.scale = o.window.scale;
+    w.window_w = w.window_h = 0;
+  }
+  w.fullscreen = w.fullscreen || o.fullscreen_given;
+  w.mute = w.mute || o.mute_given;
+  return w;
+}
+
 bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error) {
   auto fail = [&](const std::string& why) {
     *error = why;
@@ -65,14 +78,14 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
     } else if (a == "--version") {
       o->version = true;
     } else if (a == "--fullscreen") {
-      o->window.fullscreen = true;
+      o->window.fullscreen = o->fullscreen_given = true;
     } else if (a == "--mute") {
-      o->window.mute = true;
+      o->window.mute = o->mute_given = true;
     } else if (a == "--headless") {
       o->headless = true;
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
-               a == "--scores" || a == "--scale" || a == "--frames" || a == "--screenshot" ||
-               a == "--verify" || a == "--submit" || a == "--server") {
+               a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
+               a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -93,10 +106,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->submit = v;
       } else if (a == "--server") {
         o->server = v;
+      } else if (a == "--config") {
+        o->config = v;
       } else if (a == "--scale") {
         if (!ParseCount(v, &n) || n < 1 || n > 16)
           return fail("--scale wants 1..16, not '" + Echo(v) + "'");
         o->window.scale = static_cast<int>(n);
+        o->scale_given = true;
       } else if (a == "--frames") {
         if (!ParseCount(v, &n) || n < 1)
           return fail("--frames wants a positive count, not '" + Echo(v) + "'");

@@ -15,7 +15,11 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string data;
+  std::string config;  // --config FILE: the settings file
+  // The window's options given on the command line: they win over the
+  // settings for this run.
   BackendOptions window;
+  bool scale_given = false, fullscreen_given = false, mute_given = false;
   bool headless = false;
   std::string input, trace, record, scores;
   std::string verify, submit, server;  // tools.h
@@ -27,5 +31,8 @@ struct Options {
 // program takes. Reads nothing but argv.
 bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error);
 const char* Usage();
+// The window of this run: the settings' `saved`, with what the command line
+// gave winning.
+BackendOptions WindowOptions(const Options& o, const BackendOptions& saved);
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 // abandons and finishes the name entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -20,5 +21,54 @@ struct PadKey {
 // The default mapping: a starts a game (the key 1), x opens the key screen
 // (the key 2), b is ENTER, y is F5 (sound), start is F1 (pause), back is ESC.
 const PadKey* DefaultPadKeys(int* count);
+
+// SDL's names of a game controller's buttons, in SDL's order, and of its axes.
+constexpr int kPadButtons = 21;
+constexpr int kPadAxes = 6;
+const char* PadButtonName(int button);  // nullptr outside 0..kPadButtons-1
+const char* PadAxisName(int axis);
+int PadButton(const char* name, size_t n);  // -1 when no button has that name
+int PadAxis(const char* name, size_t n);
+// The four buttons of the d-pad, which always press the bound direction keys.
+bool IsDpad(int button);
+
+// The key each button presses (a set-1 scan code, 0xE0nn for an extended
+// key, 0 for none). The d-pad's entries are not used.
+struct PadMap {
+  uint16_t scan[kPadButtons] = {};
+};
+PadMap DefaultPadMap();  // DefaultPadKeys as a map
+// The mapping of this run (the settings' pad entries), for the window's pads
+// and the script's alike.
+void SetPadMap(const PadMap& map);
+const PadMap& CurrentPadMap();
+
+// One pad's buttons and stick as key presses and releases, sent one byte at a
+// time to `emit` (the window: HostKeyByte; a script: straight to the game).
+// A key stays down while anything on the pad holds it, and its release is the
+// key that was pressed, even if the direction keys were bound again meanwhile.
+class Pad {
+ public:
+  explicit Pad(void (*emit)(uint8_t byte)) : emit_(emit) {}
+  void Button(int button, bool down);
+  void Axis(int axis, int value);  // -32768..32767
+  void ReleaseAll();               // the pad is gone
+
+  // The stick presses a direction past half its travel and lets it go only
+  // below about a third, so that a stick resting near the edge does not chatter.
+  static constexpr int kStickPress = 16384;
+  static constexpr int kStickRelease = 11000;
+
+ private:
+  void Hold(int direction, int source, bool on);  // source: 1 d-pad, 2 stick
+  void Press(uint16_t scan);
+  void Release(uint16_t scan);
+
+  void (*emit_)(uint8_t);
+  uint16_t button_key_[kPadButtons] = {};  // what each held button pressed
+  uint8_t direction_by_[4] = {};           // right, left, up, down: sources holding it
+  uint16_t direction_key_[4] = {};         // what each held direction pressed
+  uint8_t held_[256] = {};                 // holds per key: code & 0x7F, +128 extended
+};
 
 }  // namespace pc

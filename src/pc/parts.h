@@ -75,5 +75,11 @@ void ResetScreenshots();
 void ResetVga();
 void ResetSpeaker();
 void ResetFiles();
+// Makes the directories of `dir` that are missing; false with errno set.
+bool MakeDirs(const std::string& dir);
+
+// settings.cpp
+void NoticeBoundKeys();  // at every retrace with a window
+void ResetSettings();
 
 }  // namespace pc

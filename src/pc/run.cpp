@@ -23,6 +23,7 @@
 #include "pc/submit.h"
 #include "pc/tools.h"
 #include "pc/version.h"
+#include "pc/settings.h"
 
 #ifndef BASURIX_INSTALL_DATADIR
 #define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
@@ -31,7 +32,8 @@
 namespace pc {
 namespace {
 
-// An input script is a list of keys: anything larger is not one.
+// An input script is a list of keys, a settings file a page of lines:
+// anything larger is neither.
 constexpr size_t kMaxScript = 64u << 20;
 
 int Fail(const std::string& why) {
@@ -66,20 +68,19 @@ std::string FindDataDir() {
   return BASURIX_INSTALL_DATADIR;
 }
 
-}  // namespace
-
-// The whole script, or false with `error` set.
-bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+// The whole of a file the run reads (`what`: "input script", "settings"), or
+// false with `error` set.
+bool ReadText(const std::string& path, const char* what, std::string* text, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot read input script " + path + ": " + std::strerror(errno);
+    *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st;
   const bool stated = fstat(fd, &st) == 0;
   if (stated && S_ISDIR(st.st_mode)) {
     close(fd);
-    *error = "input script " + path + " is a directory";
+    *error = std::string(what) + " " + path + " is a directory";
     return false;
   }
   // A plain file is read into room of its own size, with no copy on the way.
@@ -90,7 +91,7 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = "cannot read input script " + path + ": " + std::strerror(errno);
+      *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
       close(fd);
       return false;
     }
@@ -98,7 +99,7 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     text->append(buf, static_cast<size_t>(n));
     if (text->size() > kMaxScript) {
       close(fd);
-      *error = "input script " + path + " is larger than 64 MiB";
+      *error = std::string(what) + " " + path + " is larger than 64 MiB";
       return false;
     }
   }
@@ -106,7 +107,23 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
   return true;
 }
 
-namespace {
+// The settings of this run and the file they come from. A player's run reads
+// and writes the file in the settings directory; a tool's run (headless)
+// reads one only when --config names it, and never writes it.
+bool LoadSettings(const Options& o, Settings* settings, std::string* path, std::string* text,
+                  std::string* error) {
+  *path = o.config;
+  if (path->empty() && !o.headless && !ConfigDir().empty()) *path = ConfigDir() + "/basurix.ini";
+  if (path->empty()) return true;
+  struct stat st;
+  if (stat(path->c_str(), &st) == 0 || o.headless) {
+    if (!ReadText(*path, "settings", text, error)) return false;
+  }
+  std::vector<std::string> warnings;
+  *settings = ParseSettings(*text, *path, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "basurix: %s\n", w.c_str());
+  return true;
+}
 
 // A file a run will write must have a directory to go to, before anything runs.
 bool CanWriteInto(const std::string& path, const char* what, std::string* error) {
@@ -117,7 +134,6 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
   return false;
 }
 
-GameHooks game_hooks;
 bool submit_scores = false;
 std::string score_server;
 
@@ -137,13 +153,9 @@ std::string ProgramDir() {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-uint16_t BoundKey(int k) { return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0; }
-
-void SetBoundKey(int k, uint16_t code) {
-  if (k >= 0 && k < 4 && game_hooks.keys[k]) *game_hooks.keys[k] = code;
+bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+  return ReadText(path, "input script", text, error);
 }
-
-bool CheatOn() { return game_hooks.cheat && *game_hooks.cheat; }
 
 void SetSubmission(bool on, const std::string& server) {
   submit_scores = on;
@@ -151,7 +163,7 @@ void SetSubmission(bool on, const std::string& server) {
 }
 
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
-  game_hooks = hooks;
+  SetGameHooks(hooks);
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
@@ -163,9 +175,13 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   std::vector<ScriptEvent> script;
   if (!o.input.empty()) {
     std::string text;
-    if (!ReadScript(o.input, &text, &error) || !ParseScript(text, o.input, &script, &error))
+    if (!ReadText(o.input, "input script", &text, &error) ||
+        !ParseScript(text, o.input, &script, &error))
       return Fail(error);
   }
+  Settings settings;
+  std::string settings_path, settings_text;
+  if (!LoadSettings(o, &settings, &settings_path, &settings_text, &error)) return Fail(error);
   if (!o.data.empty()) {
     if (!IsDir(o.data)) return Fail("data directory " + o.data + " does not exist");
     SetDataDir(o.data);
@@ -201,6 +217,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     return Fail("cannot write record " + error);
   }
 
+  const BackendOptions window = WindowOptions(o, settings.window);
+
   std::unique_ptr<Backend> backend;
   if (!o.headless) {
     int count = 0;
@@ -209,13 +227,18 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
       close_outputs(&error);
       return Fail("this build has no window: run it with --headless");
     }
-    backend = backends[0].create(o.window, &error);
+    backend = backends[0].create(window, &error);
     if (!backend) {
       close_outputs(&error);
       return Fail(error);
     }
   }
   SetBackend(backend.get());
+  SetPadMap(settings.pad);
+  if (settings.remember_keys && settings.have_keys)
+    for (int k = 0; k < 4; ++k)
+      if (hooks.keys[k]) *hooks.keys[k] = settings.keys[k];
+  if (backend && !settings_path.empty()) KeepSettings(settings, settings_path, settings_text);
   if (!o.input.empty()) SetScript(std::move(script));
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
@@ -251,6 +274,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   std::signal(SIGINT, SIG_DFL);
   StopSubmitting();
   NoSound();
+  if (backend) NoticeWindow(backend->Window());
   SetBackend(nullptr);
   backend.reset();
   SetTrace(nullptr);

@@ -1,8 +1,12 @@
-// Screenshots taken when their retrace wait completes (--screenshot N:FILE).
+// Screenshots taken when their retrace wait completes (--screenshot N:FILE),
+// and the player's own, at the screenshot key.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,21 @@ std::vector<Shot> shots;  // sorted by retrace
 size_t next_shot = 0;
 bool failed = false;
 
+// The display as it is shown now, written beside its place and renamed when
+// whole: a failed write (a full disk) leaves no broken picture behind. False
+// with the reason's errno.
+bool WriteShown(const std::string& path, int* why) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px = Snapshot(&w, &h);
+  const std::string temporary = path + ".tmp";
+  errno = 0;
+  if (WritePng(temporary, px.data(), w, h) && std::rename(temporary.c_str(), path.c_str()) == 0)
+    return true;
+  *why = errno ? errno : EIO;
+  std::remove(temporary.c_str());
+  return false;
+}
+
 }  // namespace
 
 void AddScreenshot(uint64_t retrace, std::string path) {
@@ -32,16 +51,8 @@ void TakeScreenshots(uint64_t retrace) {
   while (next_shot < shots.size() && shots[next_shot].retrace <= retrace) {
     const Shot& s = shots[next_shot++];
     if (s.retrace != retrace) continue;
-    int w = 0, h = 0;
-    std::vector<uint32_t> px = Snapshot(&w, &h);
-    // Written beside its place and renamed when whole: a failed write (a
-    // full disk) leaves no broken picture behind.
-    const std::string temporary = s.path + ".tmp";
-    errno = 0;
-    if (!WritePng(temporary, px.data(), w, h) ||
-        std::rename(temporary.c_str(), s.path.c_str()) != 0) {
-      const int why = errno ? errno : EIO;
-      std::remove(temporary.c_str());
+    int why = 0;
+    if (!WriteShown(s.path, &why)) {
       failed = true;
       std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", s.path.c_str(),
                    std::strerror(why));
@@ -50,6 +61,37 @@ void TakeScreenshots(uint64_t retrace) {
 }
 
 bool ScreenshotFailed() { return failed; }
+
+std::string ScreenshotKey() {
+  const std::string player = PlayerDir();
+  if (player.empty()) {
+    std::fprintf(stderr, "basurix: no screenshot: no place for it (HOME is not set)\n");
+    return "";
+  }
+  const std::string dir = player + "/screenshots";
+  if (!MakeDirs(dir)) {
+    std::fprintf(stderr, "basurix: cannot write screenshot into %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return "";
+  }
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  // Two in the same second: the second one gets a number.
+  std::string path = dir + "/basurix-" + stamp + ".png";
+  struct stat st;
+  for (int n = 2; stat(path.c_str(), &st) == 0; ++n)
+    path = dir + "/basurix-" + stamp + "-" + std::to_string(n) + ".png";
+  int why = 0;
+  if (!WriteShown(path, &why)) {
+    std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", path.c_str(), std::strerror(why));
+    return "";
+  }
+  std::fprintf(stderr, "basurix: screenshot %s\n", path.c_str());
+  return path;
+}
 
 void ResetScreenshots() {
   shots.clear();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/pad.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 std::vector<ScriptEvent> script;
 size_t next_event = 0;
+Pad pad(DeliverKeyByte);  // the script's gamepad
 
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -92,11 +94,11 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
     if (!eol) eol = end;
     const char* hash = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(eol - p)));
     const char* stop = hash ? hash : eol;
-    // The words of the line, at most four taken (a fourth is an error).
-    const char* w[4];
-    size_t n[4];
+    // The words of the line, at most six taken (a sixth is an error).
+    const char* w[6];
+    size_t n[6];
     int words = 0;
-    for (const char* q = p; q < stop && words < 4;) {
+    for (const char* q = p; q < stop && words < 6;) {
       while (q < stop && Space(*q)) ++q;
       if (q == stop) break;
       w[words] = q;
@@ -135,6 +137,31 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
                     "' (1..127, or 0xE0nn for an extended key)");
       e.code = static_cast<uint16_t>(v);
       used = 3;
+    } else if (Is(w[1], n[1], "pad")) {
+      if (words < 3) return fail("missing pad event (down, up or axis)");
+      if (Is(w[2], n[2], "down") || Is(w[2], n[2], "up")) {
+        e.kind = Is(w[2], n[2], "down") ? ScriptEvent::PadDown : ScriptEvent::PadUp;
+        if (words < 4) return fail("missing pad button");
+        const int b = PadButton(w[3], n[3]);
+        if (b < 0) return fail("unknown pad button '" + Echo(w[3], n[3]) + "'");
+        e.code = static_cast<uint16_t>(b);
+        used = 4;
+      } else if (Is(w[2], n[2], "axis")) {
+        e.kind = ScriptEvent::PadAxis;
+        if (words < 4) return fail("missing pad axis");
+        const int a = PadAxis(w[3], n[3]);
+        if (a < 0) return fail("unknown pad axis '" + Echo(w[3], n[3]) + "'");
+        if (words < 5) return fail("missing axis value");
+        const bool minus = n[4] > 0 && w[4][0] == '-';
+        uint64_t v = 0;
+        if (!Decimal(w[4] + minus, n[4] - minus, &v) || v > (minus ? 32768u : 32767u))
+          return fail("bad axis value '" + Echo(w[4], n[4]) + "' (-32768..32767)");
+        e.code = static_cast<uint16_t>(a);
+        e.value = minus ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+        used = 5;
+      } else {
+        return fail("unknown pad event '" + Echo(w[2], n[2]) + "' (down, up or axis)");
+      }
     } else {
       return fail("unknown event '" + Echo(w[1], n[1]) + "'");
     }
@@ -152,6 +179,9 @@ void SetScript(std::vector<ScriptEvent> events) {
 namespace {
 void Deliver(const ScriptEvent& e) {
   if (e.kind == ScriptEvent::QuitEv) Stop();
+  if (e.kind == ScriptEvent::PadDown || e.kind == ScriptEvent::PadUp)
+    return pad.Button(e.code, e.kind == ScriptEvent::PadDown);
+  if (e.kind == ScriptEvent::PadAxis) return pad.Axis(e.code, e.value);
   const uint8_t release = e.kind == ScriptEvent::Up ? 0x80 : 0;
   if (e.code >= 0xE000) DeliverKeyByte(0xE0);
   DeliverKeyByte(static_cast<uint8_t>((e.code & 0x7F) | release));
@@ -187,6 +217,7 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
 void ResetScript() {
   script.clear();
   next_event = 0;
+  pad = Pad(DeliverKeyByte);
 }
 
 }  // namespace pc

@@ -2,6 +2,9 @@
 //   <retrace> down <scancode>   make code (a second down of a held key is an auto-repeat)
 //   <retrace> up <scancode>     release
 //   <retrace> quit              end, as closing the window
+//   <retrace> pad down|up <button>      a gamepad's button (SDL's names: a, start, dpleft, ...)
+//   <retrace> pad axis <axis> <value>   a gamepad's axis (leftx, lefty, ...), -32768..32767
+// Pad events press the keys a pad's would (pc/pad.h), with this run's mapping.
 // `#` starts a comment. Numbers are decimal; a scan code may also be written
 // in hex with 0x (0xE048: a key sent after the 0xE0 prefix).
 #pragma once
@@ -14,10 +17,11 @@
 namespace pc {
 
 struct ScriptEvent {
-  enum Kind { Down, Up, QuitEv };
+  enum Kind { Down, Up, QuitEv, PadDown, PadUp, PadAxis };
   uint64_t retrace;
   Kind kind;
-  uint16_t code;  // 1..127, or 0xE0nn for a key sent with the 0xE0 prefix
+  uint16_t code;  // 1..127, or 0xE0nn for a key sent with the 0xE0 prefix; a pad's button or axis
+  int32_t value = 0;  // a pad axis's position
 };
 
 // Parses an input script. On error returns false and sets `error` to

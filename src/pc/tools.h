@@ -28,7 +28,7 @@ int Submit(const Options& o, int (*game)());
 
 // run.cpp: an input script's text (at most 64 MiB), or false with `error`.
 bool ReadScript(const std::string& path, std::string* text, std::string* error);
-// run.cpp: binds direction key `k` (0 right, 1 left, 2 up, 3 down).
+// keyboard.cpp: binds direction key `k` (0 right, 1 left, 2 up, 3 down).
 void SetBoundKey(int k, uint16_t code);
 
 }  // namespace pc

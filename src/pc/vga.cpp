@@ -40,29 +40,40 @@ void SetMode(Mode m) {
 
 Mode GetMode() { return mode; }
 
-void Snapshot(std::vector<uint32_t>* px, int* w, int* h) {
-  *w = kScreenW;
-  *h = kScreenH;
+static_assert(kPagedW <= kMaxDisplayW && kPagedH <= kMaxDisplayH, "a display larger than backends expect");
+
+void DisplaySize(int* w, int* h) {
+  const bool paged = mode != Mode::Text && PagedDisplay();
+  *w = paged ? kPagedW : kScreenW;
+  *h = paged ? kPagedH : kScreenH;
+}
+
+void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
+  DisplaySize(w, h);
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 |
                 Expand(dac_registers[3 * i + 2]);
-  if (mode != Mode::Text && PagedDisplay()) {  // the unchained 320x400 picture
-    std::vector<uint8_t> index(kPagedW * kPagedH);
-    PagedPicture(index.data());
-    px->resize(index.size());
-    for (size_t i = 0; i < index.size(); ++i) (*px)[i] = colour[index[i]];
-    *w = kPagedW;
-    *h = kPagedH;
+  const uint8_t* index = vram;
+  if (*h == kPagedH) {  // the unchained 320x400 picture
+    static uint8_t paged[kPagedW * kPagedH];
+    PagedPicture(paged);
+    index = paged;
+  } else if (mode != Mode::Graphics) {  // text mode: nothing the game draws
+    for (int y = 0; y < *h; ++y) std::memset(dst + static_cast<size_t>(y) * pitch, 0, *w * 4u);
     return;
   }
-  px->resize(kScreenBytes);
-  if (mode != Mode::Graphics) {
-    std::fill(px->begin(), px->end(), 0u);
-    return;
+  for (int y = 0; y < *h; ++y) {
+    uint32_t* row = dst + static_cast<size_t>(y) * pitch;
+    const uint8_t* from = index + y * *w;
+    for (int x = 0; x < *w; ++x) row[x] = colour[from[x]];
   }
-  uint32_t* out = px->data();
-  for (int i = 0; i < kScreenBytes; ++i) out[i] = colour[vram[i]];
+}
+
+void Snapshot(std::vector<uint32_t>* px, int* w, int* h) {
+  DisplaySize(w, h);
+  px->resize(static_cast<size_t>(*w) * *h);
+  SnapshotInto(px->data(), *w, w, h);
 }
 
 std::vector<uint32_t> Snapshot(int* w, int* h) {

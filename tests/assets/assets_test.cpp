@@ -70,7 +70,7 @@ TEST_F(Assets, EveryFileIsThereInItsSize) {
       {"muerte2.raw", 64000}, {"muerte3.raw", 64000}, {"muerte4.raw", 64000}, {"desierto.raw", 64000},
       {"selva.raw", 64000}, {"polo.raw", 64000},   {"mar.raw", 64000},    {"ciudad.raw", 64000},
       {"desierto.dat", 231}, {"selva.dat", 231},   {"polo.dat", 231},     {"mar.dat", 231},
-      {"ciudad.dat", 231}};
+      {"ciudad.dat", 231}, {"icon.rgba", 64 * 64 * 4}};
   for (auto& [name, size] : want) {
     ASSERT_TRUE(fs::exists(*dir_ / name)) << name;  // exact case, for case-sensitive systems
     EXPECT_EQ(fs::file_size(*dir_ / name), size) << name;

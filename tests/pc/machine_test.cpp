@@ -52,6 +52,18 @@ TEST_F(Machine, ScriptErrorsNameFileAndLine) {
       {"5 \x7f\x01\n", "t.keys:1: unknown event '\\x7F\\x01'"},
       {"5 " + std::string(100, 'q') + "\n", "t.keys:1: unknown event '" + std::string(40, 'q') + "...'"},
       {"5\n", "t.keys:1: missing event"},
+      {"5 pad\n", "t.keys:1: missing pad event (down, up or axis)"},
+      {"5 pad press a\n", "t.keys:1: unknown pad event 'press' (down, up or axis)"},
+      {"5 pad down\n", "t.keys:1: missing pad button"},
+      {"5 pad up A\n", "t.keys:1: unknown pad button 'A'"},
+      {"5 pad down a b\n", "t.keys:1: unexpected 'b'"},
+      {"5 pad axis leftz 3\n", "t.keys:1: unknown pad axis 'leftz'"},
+      {"5 pad axis leftx\n", "t.keys:1: missing axis value"},
+      {"5 pad axis leftx 32768\n", "t.keys:1: bad axis value '32768' (-32768..32767)"},
+      {"5 pad axis leftx -32769\n", "t.keys:1: bad axis value '-32769' (-32768..32767)"},
+      {"5 pad axis leftx -\n", "t.keys:1: bad axis value '-' (-32768..32767)"},
+      {"5 pad axis leftx +5\n", "t.keys:1: bad axis value '+5' (-32768..32767)"},
+      {"5 pad axis leftx 1 2\n", "t.keys:1: unexpected '2'"},
   };
   for (const Case& c : cases) {
     std::vector<pc::ScriptEvent> ev;
@@ -86,6 +98,23 @@ TEST_F(Machine, EventsArriveWhenTheirRetraceWaitReturns) {
   EXPECT_EQ(received, (std::vector<uint8_t>{30}));
   pc::WaitRetrace();  // 2
   EXPECT_EQ(received, (std::vector<uint8_t>{30, 30 | 0x80, 0xE0, 0x4B}));
+}
+
+// A script's pad goes through the same mapping as a real one: the d-pad
+// presses the bound keys, the buttons the mapped ones.
+TEST_F(Machine, PadEventsPressTheKeysAPadWould) {
+  uint16_t bound[4] = {32, 30, 17, 31};
+  pc::GameHooks hooks;
+  for (int k = 0; k < 4; ++k) hooks.keys[k] = &bound[k];
+  pc::SetGameHooks(hooks);
+  pc::SetKeyHandler(Capture);
+  Script("0 pad down dpright\n0 pad axis lefty -32768\n2 pad up dpright\n2 pad axis lefty 0\n"
+         "2 pad down a\n");
+  pc::WaitRetrace();  // 1: what was due at 0
+  EXPECT_EQ(received, (std::vector<uint8_t>{32, 17}));
+  pc::WaitRetrace();
+  EXPECT_EQ(received, (std::vector<uint8_t>{32, 17, 32 | 0x80, 17 | 0x80, 2}));
+  pc::SetGameHooks(pc::GameHooks());
 }
 
 TEST_F(Machine, NoFeedWithoutHandlerEventsWait) {

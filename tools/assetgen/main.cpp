@@ -1,4 +1,4 @@
-// assetgen --assets DIR --out DIR [--preview DIR]
+// assetgen --assets DIR --out DIR [--preview DIR] [--icons DIR]
 //
 // Writes every data file of the game into --out, and with --preview a PNG of
 // every picture under its palette and of each sheet, for people to look at.
@@ -10,6 +10,10 @@
 
 namespace fs = std::filesystem;
 using namespace ag;
+
+namespace ag {  // icon.cpp: icon.rgba into `out`, the desktop's icons into `icons` (when given)
+void WriteIcons(const Image& zampi, const Palette& pal, const std::string& out, const std::string& icons);
+}
 
 namespace {
 
@@ -65,7 +69,8 @@ Image Board(const Image& world, const Maze& m, const World& w, const Image& spri
   return b;
 }
 
-int Run(const std::string& assets, const std::string& out, const std::string& preview) {
+int Run(const std::string& assets, const std::string& out, const std::string& preview,
+        const std::string& icons) {
   fs::create_directories(out);
   if (!preview.empty()) fs::create_directories(preview);
   auto a = [&](const std::string& p) { return (fs::path(assets) / p).string(); };
@@ -96,6 +101,7 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   ScoreDigits(glyphs, nivel, &sprite2.image);
   WriteFile(o("sprite.raw"), Bytes(sprite.image));
   WriteFile(o("sprite2.raw"), Bytes(sprite2.image));
+  WriteIcons(sprite.image.Crop(128, 0, 16, 20), nivel, out, icons);  // the Zampi facing us
 
   // Mazes and world pictures.
   const std::vector<int> enemyCells[5] = {{40, 40, 80, 148}, {48, 60, 60, 88}, {68, 68, 180, 168},
@@ -168,13 +174,13 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string assets, out, preview;
+  std::string assets, out, preview, icons;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--assets" || arg == "--out" || arg == "--preview") && i + 1 < argc) {
-      (arg == "--assets" ? assets : arg == "--out" ? out : preview) = argv[++i];
+    if ((arg == "--assets" || arg == "--out" || arg == "--preview" || arg == "--icons") && i + 1 < argc) {
+      (arg == "--assets" ? assets : arg == "--out" ? out : arg == "--icons" ? icons : preview) = argv[++i];
     } else {
-      std::cerr << "usage: assetgen --assets DIR --out DIR [--preview DIR]\n";
+      std::cerr << "usage: assetgen --assets DIR --out DIR [--preview DIR] [--icons DIR]\n";
       return 2;
     }
   }
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return Run(assets, out, preview);
+    return Run(assets, out, preview, icons);
   } catch (const std::exception& e) {
     std::cerr << "assetgen: " << e.what() << "\n";
     return 1;

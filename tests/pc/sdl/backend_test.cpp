@@ -2,19 +2,23 @@
 // sound card that writes its samples to a file.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/pad.h"
 #include "pc/sdl/sdl_backend.h"
 
 namespace {
@@ -39,11 +43,12 @@ class Backend : public ::testing::Test {
     pc::Reset();
     std::remove(audio_file_.c_str());
   }
-  void Open(bool mute) {
+  void Open(bool mute, int volume = 100) {
     std::string error;
     pc::BackendOptions o;
     o.scale = 1;
     o.mute = mute;
+    o.volume = volume;
     backend_ = pc::sdl::Create(o, &error);
     ASSERT_TRUE(backend_) << error;
     pc::SetBackend(backend_.get());
@@ -95,6 +100,162 @@ TEST_F(Backend, AltEnterStaysOutOfTheGame) {
   Key(SDL_SCANCODE_RETURN, false);
   pc::WaitRetrace();
   EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38, 0xB8, 0x1C, 0x9C}));
+}
+
+// In a key wait (the game's own pause, the key screen, the name entry) an
+// Alt waits for the next key: Alt+Enter is the host's and never ends the
+// wait; an Alt alone, or with another key, still reaches the game.
+TEST_F(Backend, AltEnterNeverEndsAKeyWait) {
+  Open(true);
+  pc::PollKeys();  // waiting for a key
+  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
+  Key(SDL_SCANCODE_LALT, true, true, KMOD_LALT);
+  pc::PollKeys();
+  Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+  Key(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+  Key(SDL_SCANCODE_LALT, false);
+  pc::PollKeys();
+  EXPECT_TRUE(g_bytes.empty());
+  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);  // alone: at its release
+  pc::PollKeys();
+  EXPECT_TRUE(g_bytes.empty());
+  Key(SDL_SCANCODE_LALT, false);
+  Key(SDL_SCANCODE_RALT, true, false, KMOD_RALT);  // with another key: before it
+  Key(SDL_SCANCODE_A, true, false, KMOD_RALT);
+  for (int i = 0; i < 4; ++i) pc::PollKeys();  // one key a poll
+  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38, 0xB8, 0xE0, 0x38, 0x1E}));
+  g_bytes.clear();
+  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);  // held when the game plays on
+  pc::PollKeys();
+  pc::WaitRetrace();
+  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38}));
+}
+
+std::vector<uint32_t> PngPixels(const std::string& path, int* w, int* h) {
+  std::vector<uint32_t> px;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return px;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    *w = static_cast<int>(png_get_image_width(png, info));
+    *h = static_cast<int>(png_get_image_height(png, info));
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    for (int y = 0; y < *h; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (int x = 0; x < *w; ++x)
+        px.push_back(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return px;
+}
+
+// F12 is the host's: the picture as shown goes to the player's screenshots,
+// named by the time, and the game never hears the key.
+TEST_F(Backend, ScreenshotKeyWritesThePictureAsShown) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(std::getenv("XDG_DATA_HOME")) / "basurix/screenshots";
+  fs::remove_all(dir);
+  Open(true);
+  pc::SetDac(5, 63, 0, 21);
+  for (int i = 0; i < pc::kScreenBytes; i += 7) pc::FrameBuffer()[i] = 5;
+  for (int press = 0; press < 2; ++press) {
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, true, true);  // its auto-repeat takes none
+    Key(SDL_SCANCODE_F12, false);
+    pc::WaitRetrace();
+  }
+  EXPECT_TRUE(g_bytes.empty());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  // basurix-YYYYMMDD-HHMMSS.png, and in the same second a second one numbered.
+  const std::string first = names[1], second = names[0];  // '-' sorts before '.'
+  ASSERT_EQ(first.size(), std::string("basurix-20250101-120000.png").size()) << first;
+  EXPECT_EQ(first.rfind("basurix-20", 0), 0u);
+  EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.png");
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = pc::Snapshot(&w, &h);
+  for (const std::string& n : names) {
+    int pw = 0, ph = 0;
+    EXPECT_EQ(PngPixels((dir / n).string(), &pw, &ph), shown) << n;
+    EXPECT_EQ(pw * ph, 64000);
+  }
+  fs::remove_all(dir);
+}
+
+// SDL's own virtual gamepad, plugged in while the game runs: its d-pad
+// presses the bound keys and its buttons the mapped ones; unplugged, nothing
+// stays held.
+TEST_F(Backend, GamepadsPlugInAndPressKeys) {
+  uint16_t bound[4] = {32, 30, 17, 31};
+  pc::GameHooks hooks;
+  for (int k = 0; k < 4; ++k) hooks.keys[k] = &bound[k];
+  pc::SetGameHooks(hooks);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // a window without a screen has no focus
+  Open(true);
+  pc::WaitRetrace();  // the first frame is up: the gamepads are looked for
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(device);
+  ASSERT_TRUE(joy);
+  pc::WaitRetrace();
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  // In the order SDL reports them, which is its own.
+  auto sorted = [] {
+    std::vector<uint8_t> v = g_bytes;
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(), (std::vector<uint8_t>{2, 32}));
+  g_bytes.clear();
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{31}));
+  g_bytes.clear();
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(device);
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  EXPECT_EQ(sorted(), (std::vector<uint8_t>{2 | 0x80, 31 | 0x80, 32 | 0x80}));
+  pc::SetGameHooks(pc::GameHooks());
+  unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+}
+
+// The names the settings and the scripts use are SDL's own.
+TEST(PadNames, AreSdlsButtonsAndAxes) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+    EXPECT_STREQ(pc::PadButtonName(b), SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)));
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+    EXPECT_STREQ(pc::PadAxisName(a), SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a)));
+  EXPECT_EQ(SDL_CONTROLLER_BUTTON_MAX, pc::kPadButtons);
+  EXPECT_EQ(SDL_CONTROLLER_AXIS_MAX, pc::kPadAxes);
+}
+
+// Full screen switched by Alt+Enter: at exit the settings hear of it, with
+// the window's size out of full screen unchanged.
+TEST_F(Backend, TellsTheWindowAsThePlayerLeftIt) {
+  Open(true);
+  EXPECT_FALSE(backend_->Window().toggled);
+  EXPECT_FALSE(backend_->Window().resized);
+  Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+  pc::WaitRetrace();
+  const pc::WindowState w = backend_->Window();
+  EXPECT_TRUE(w.toggled);
+  EXPECT_TRUE(w.fullscreen);
+  EXPECT_FALSE(w.resized);
+  EXPECT_EQ(w.w, 320);
+  EXPECT_EQ(w.h, 240);
 }
 
 TEST_F(Backend, ClosingTheWindowQuits) {
@@ -151,6 +312,22 @@ TEST_F(Backend, SpeakerToneReachesTheSoundCard) {
   double tail = 0;
   for (size_t i = v.size() - 2400; i < v.size(); ++i) tail = std::max(tail, std::fabs(double(v[i])));
   EXPECT_LT(tail, 1e-3);
+}
+
+// The settings' volume: a quarter of the amplitude, 12 dB under the tone above.
+TEST_F(Backend, VolumeScalesTheSpeaker) {
+  Open(false, 25);
+  pc::Sound(440);
+  for (int i = 0; i < 50; ++i) pc::WaitRetrace();
+  pc::SetBackend(nullptr);
+  backend_.reset();
+  const std::vector<float> v = Samples();
+  ASSERT_GT(v.size(), 24000u);
+  double sum = 0;
+  for (size_t i = 2400; i < 24000; ++i) sum += double(v[i]) * v[i];
+  const double dbfs = 10 * std::log10(sum / 21600);
+  EXPECT_GT(dbfs, -33);
+  EXPECT_LT(dbfs, -29);
 }
 
 }  // namespace

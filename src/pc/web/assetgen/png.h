@@ -1,6 +1,7 @@
 // The page runs the data generator for the game's data only, never for its
-// preview pictures, so it has no libpng: this stands in for the few calls
-// the generator's PNG writer makes, and every PNG write fails cleanly.
+// preview pictures or its desktop icons, so it has no libpng: this stands in
+// for the few calls the generator's PNG writers make, and every PNG write
+// fails cleanly.
 #pragma once
 
 #include <csetjmp>
@@ -12,6 +13,7 @@ using png_bytep = unsigned char*;
 
 #define PNG_LIBPNG_VER_STRING "none"
 #define PNG_COLOR_TYPE_RGB 2
+#define PNG_COLOR_TYPE_RGB_ALPHA 6
 #define PNG_INTERLACE_NONE 0
 #define PNG_COMPRESSION_TYPE_DEFAULT 0
 #define PNG_FILTER_TYPE_DEFAULT 0

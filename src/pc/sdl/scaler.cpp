@@ -1,0 +1,110 @@
+#include "pc/sdl/scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pc::sdl {
+namespace {
+
+// (256 - w) parts of a and w parts of b, each channel.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
+  const uint32_t g = ((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8 & 0x00FF00;
+  return rb | g;
+}
+
+}  // namespace
+
+std::vector<Scaler::Tap> Scaler::Taps(int out, int in, Scaling scaling) {
+  std::vector<Tap> taps(static_cast<size_t>(out));
+  // Sharp: a window pixel that two of the picture's pixels share takes each
+  // by how much of it they cover, so every one of them takes exactly out/in
+  // of the window (where the picture is magnified, at most one such edge in
+  // a window pixel).
+  const bool blend = scaling == Scaling::Sharp && out % in != 0 && out > in;
+  for (int i = 0; i < out; ++i) {
+    const int a = static_cast<int>(static_cast<int64_t>(i) * in / out);
+    taps[i] = {a, a, 0};
+    if (!blend) {
+      taps[i].a = taps[i].b = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * in /
+                                               (2 * static_cast<int64_t>(out)));
+      continue;
+    }
+    // The next pixel's edge at b * out / in in the window's pixels.
+    const int b = a + 1;
+    const int64_t edge = static_cast<int64_t>(b) * out;  // times `in`
+    if (b < in && edge < static_cast<int64_t>(i + 1) * in) {
+      const int w = static_cast<int>((static_cast<int64_t>(i + 1) * in - edge) * 256 / in);
+      if (w > 0) taps[i] = {a, b, w};
+    }
+  }
+  return taps;
+}
+
+void Scaler::Configure(const Box& box, int pw, int ph, Scaling scaling) {
+  box_ = box;
+  xs_ = Taps(box.w, pw, scaling);
+  ys_ = Taps(box.h, ph, scaling);
+  repeats_.assign(static_cast<size_t>(pw), 0);
+  for (const Tap& t : xs_) {
+    if (t.w) {
+      repeats_.clear();
+      break;
+    }
+    ++repeats_[t.a];
+  }
+  across_.assign(static_cast<size_t>(box.w), 0);
+  mixed_.assign(static_cast<size_t>(pw), 0);
+}
+
+void Scaler::Across(const uint32_t* in, uint32_t* out) const {
+  if (!repeats_.empty()) {  // nothing blended across: each pixel so many times
+    for (size_t x = 0; x < repeats_.size(); ++x)
+      for (int n = repeats_[x]; n > 0; --n) *out++ = in[x];
+    return;
+  }
+  for (size_t x = 0; x < xs_.size(); ++x) {
+    const Tap& t = xs_[x];
+    out[x] = t.w ? Mix(in[t.a], in[t.b], static_cast<uint32_t>(t.w)) : in[t.a];
+  }
+}
+
+void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch) {
+  int scaled = -1;  // the source row in `across_`
+  for (int y = 0; y < box_.h; ++y) {
+    const Tap& t = ys_[y];
+    uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
+    const uint32_t* a = src + static_cast<size_t>(t.a) * src_pitch;
+    if (t.w) {
+      // Two rows meet: mixed at the picture's width, then scaled across,
+      // which takes a third of the mixing at 960 wide.
+      const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
+      for (size_t x = 0; x < mixed_.size(); ++x)
+        mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      Across(mixed_.data(), out);
+      continue;
+    }
+    // A row of its own, scaled across once and copied for the rows it fills.
+    if (scaled != t.a) {
+      Across(a, across_.data());
+      scaled = t.a;
+    }
+    std::memcpy(out, across_.data(), sizeof(uint32_t) * box_.w);
+  }
+}
+
+void Scaler::Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const {
+  for (int y = 0; y < box_.h; ++y) {
+    const uint32_t* in = over + static_cast<size_t>(y * ah / box_.h) * aw;
+    uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
+    for (int x = 0; x < box_.w; ++x) {
+      const uint32_t p = in[x * aw / box_.w];
+      const uint32_t alpha = p >> 24;
+      if (alpha) out[x] = Mix(out[x], p & 0xFFFFFF, alpha + (alpha >> 7));
+    }
+  }
+}
+
+}  // namespace pc::sdl

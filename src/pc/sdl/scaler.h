@@ -1,0 +1,47 @@
+// The picture drawn straight into the window's own pixels when there is no
+// graphics processor: one pass from the display's 0xRRGGBB pixels to the
+// window's, whatever the scaling, instead of SDL's software renderer, which
+// takes a second pass (and a second picture) for the sharp scaling.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/backend.h"
+#include "pc/sdl/layout.h"
+
+namespace pc::sdl {
+
+class Scaler {
+ public:
+  // A picture of pw x ph into `box`, by the rule of `scaling`: nearest
+  // (and integer, whose box is a whole multiple) takes the pixel under each
+  // one of the window's; sharp gives each of the picture's pixels exactly
+  // its share of the box, the one window pixel where two of them meet mixed
+  // by how much of it each covers (the picture magnified by ever larger
+  // whole numbers and smoothed down to the box comes to the same), so edges
+  // are one pixel soft at most.
+  void Configure(const Box& box, int pw, int ph, Scaling scaling);
+  // `src` rows `src_pitch` pixels apart; `dst` is the window's pixel (0, 0),
+  // rows `dst_pitch` pixels apart, 0x00RRGGBB.
+  void Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch);
+  // 0xAARRGGBB pixels of aw x ah over the box, the nearest of them each time.
+  void Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const;
+
+ private:
+  // A pixel of the window along one axis: (256 - w) parts of source pixel a
+  // and w parts of b.
+  struct Tap {
+    int a, b, w;
+  };
+  static std::vector<Tap> Taps(int out, int in, Scaling scaling);
+  void Across(const uint32_t* in, uint32_t* out) const;  // one row, by the x taps
+
+  Box box_;
+  std::vector<Tap> xs_, ys_;
+  std::vector<int> repeats_;  // when nothing is blended across: how often each pixel is repeated
+  std::vector<uint32_t> across_;  // a source row scaled across
+  std::vector<uint32_t> mixed_;   // two source rows mixed, at the picture's width
+};
+
+}  // namespace pc::sdl

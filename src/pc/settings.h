@@ -1,0 +1,42 @@
+// A player's settings: the window, the sound, the pause, the keys and the
+// gamepad, kept from one run to the next in a small text file of
+// `key = value` lines (basurix.ini in pc::ConfigDir(), or --config FILE).
+// They belong to the port around the game: with every one at its default the
+// game runs as it always did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/backend.h"
+#include "pc/pad.h"
+
+namespace pc {
+
+struct Settings {
+  BackendOptions window;  // scale, window size, full screen, scaling, aspect, sound, volume, pause
+  bool remember_keys = true;
+  bool have_keys = false;  // false: no keys entry, the game's own
+  uint16_t keys[4] = {};   // right, left, up, down, as pc::BoundKey numbers them
+  PadMap pad = DefaultPadMap();
+  // Lines of entries this version does not know, written back as they were.
+  std::vector<std::string> unknown;
+};
+
+// Reads the text of a settings file. A line that cannot be read adds one
+// warning "NAME:LINE: problem" and leaves its entry at its default.
+Settings ParseSettings(const std::string& text, const std::string& name,
+                       std::vector<std::string>* warnings);
+// The text of a settings file: every entry, each with a comment saying what it does.
+std::string FormatSettings(const Settings& s);
+
+// The settings of this run as the file at `path` holds them (`text`: the
+// file as read, empty when there was none), kept in step with what the player
+// changes in the game and written back whenever that changes the file. The
+// first call writes a file that is missing.
+void KeepSettings(const Settings& s, std::string path, std::string text);
+// The window as the player left it (at the end of the run).
+void NoticeWindow(const WindowState& w);
+
+}  // namespace pc

@@ -1,0 +1,107 @@
+// The picture in the window's own pixels: nearest repeats whole pixels, so
+// rows come out 3 and 4 pixels high at 960x720; sharp gives every one of the
+// picture's rows (and columns) the same share of the window, blending only
+// the one pixel where two of them meet.
+#include "pc/sdl/scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using pc::Scaling;
+using pc::sdl::Box;
+
+// A picture of black and white stripes in turn, rows (or columns) `across`.
+std::vector<uint32_t> Stripes(int w, int h, bool columns) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * w + x] = ((columns ? x : y) & 1) ? 0xFFFFFFu : 0;
+  return px;
+}
+
+// How much of the window each stripe takes, in window pixels, read along
+// `n` pixels `step` apart from `first`: a pure pixel counts 1 for its own
+// stripe, a blended one is shared by the two it mixes as much as its grey says.
+std::vector<double> Shares(const uint32_t* first, int step, int n, int stripes) {
+  std::vector<double> share(stripes, 0);
+  int r = 0;
+  for (int i = 0; i < n; ++i) {
+    const double white = (first[i * step] & 0xFF) / 255.0;
+    const double own = r & 1 ? white : 1 - white;  // how much of stripe r
+    if (own == 1) {
+      share[r] += 1;
+    } else if (own == 0) {
+      share[++r] += 1;
+    } else {
+      share[r] += own;
+      share[++r] += 1 - own;
+    }
+  }
+  return share;
+}
+
+TEST(Scaler, SharpGivesEveryPixelTheSameShare) {
+  const int pw = 320, ph = 200;
+  struct Case {
+    Scaling scaling;
+    int ow, oh;
+  } cases[] = {
+      {Scaling::Nearest, 960, 720},  // rows 3 and 4 high
+      {Scaling::Sharp, 960, 720},    // 3.6 each
+      {Scaling::Sharp, 1440, 1080},  // full screen: 4.5 across, 5.4 down
+      {Scaling::Sharp, 960, 600},    // whole multiples: nothing blended
+  };
+  for (const Case& c : cases) {
+    const Box box{0, 0, c.ow, c.oh};
+    for (bool columns : {false, true}) {
+      const std::vector<uint32_t> src = Stripes(pw, ph, columns);
+      pc::sdl::Scaler s;
+      s.Configure(box, pw, ph, c.scaling);
+      std::vector<uint32_t> out(static_cast<size_t>(box.w) * box.h, 0xABCDEF);
+      s.Draw(src.data(), pw, out.data(), box.w);
+      const int n = columns ? box.w : box.h, stripes = columns ? pw : ph;
+      const std::vector<double> share =
+          Shares(out.data() + (columns ? box.w * 7 : 5), columns ? 1 : box.w, n, stripes);
+      double least = 1e9, most = 0;
+      for (int r = 1; r + 1 < stripes; ++r)
+        least = std::min(least, share[r]), most = std::max(most, share[r]);
+      const double exact = double(n) / stripes;
+      if (c.scaling == Scaling::Nearest) {  // whole pixels, as many as fall on each
+        EXPECT_EQ(least, std::floor(exact)) << c.ow << " " << columns;
+        EXPECT_EQ(most, std::ceil(exact)) << c.ow << " " << columns;
+      } else {
+        EXPECT_NEAR(least, exact, 0.02) << c.ow << " " << columns;
+        EXPECT_NEAR(most, exact, 0.02) << c.ow << " " << columns;
+      }
+    }
+  }
+}
+
+// Drawn where the box is, and nowhere else; the notice over it by its alpha.
+TEST(Scaler, DrawsIntoItsBoxAndBlendsTheNotice) {
+  const std::vector<uint32_t> src(4, 0x808080);
+  pc::sdl::Scaler s;
+  const Box box{2, 1, 4, 2};
+  s.Configure(box, 2, 2, Scaling::Sharp);
+  std::vector<uint32_t> out(8 * 4, 0x123456);
+  s.Draw(src.data(), 2, out.data(), 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 2 && x < 6 && y >= 1 && y < 3;
+      EXPECT_EQ(out[y * 8 + x], inside ? 0x808080u : 0x123456u) << x << "," << y;
+    }
+  const std::vector<uint32_t> notice = {0x00FFFFFF, 0xFFFFFFFF, 0x80000000, 0xFF000000};
+  s.Blend(notice.data(), 2, 2, out.data(), 8);
+  EXPECT_EQ(out[1 * 8 + 2], 0x808080u);  // clear
+  EXPECT_EQ(out[1 * 8 + 4], 0xFFFFFFu);  // opaque white
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(int(out[2 * 8 + 2] >> shift & 0xFF), 0x40, 1);  // half black
+  EXPECT_EQ(out[2 * 8 + 5], 0x000000u);
+  EXPECT_EQ(out[0], 0x123456u);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The settings file: what a player may write in it, what the game says about
+// the lines it cannot read, what it writes back, and how the command line
+// wins for one run.
+#include "pc/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/options.h"
+#include "support/proceso.h"
+
+namespace {
+
+using pc::Settings;
+
+Settings Parse(const std::string& text, std::vector<std::string>* warnings) {
+  return pc::ParseSettings(text, "b.ini", warnings);
+}
+
+TEST(Settings, EveryEntryRead) {
+  std::vector<std::string> warnings;
+  const Settings s = Parse(
+      "# a player's own\n"
+      "scale = 4\n"
+      "window=1000x700\n"
+      "\tfullscreen =  on   # big\n"
+      "scaling = integer\r\n"
+      "aspect = square\n"
+      "sound = off\n"
+      "volume = 35\n"
+      "pause_unfocused = off\n"
+      "remember_keys = off\n"
+      "keys = 32 30 17 0x1F\n"
+      "pad.a = 57\n"
+      "pad.leftshoulder = 0xE048\n"
+      "pad.start = 0\n",
+      &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  EXPECT_EQ(s.window.scale, 4);
+  EXPECT_EQ(s.window.window_w, 1000);
+  EXPECT_EQ(s.window.window_h, 700);
+  EXPECT_TRUE(s.window.fullscreen);
+  EXPECT_EQ(s.window.scaling, pc::Scaling::Integer);
+  EXPECT_EQ(s.window.aspect, pc::Aspect::Square);
+  EXPECT_TRUE(s.window.mute);
+  EXPECT_EQ(s.window.volume, 35);
+  EXPECT_FALSE(s.window.pause_unfocused);
+  EXPECT_FALSE(s.remember_keys);
+  ASSERT_TRUE(s.have_keys);
+  EXPECT_EQ(std::vector<uint16_t>(s.keys, s.keys + 4), (std::vector<uint16_t>{32, 30, 17, 31}));
+  EXPECT_EQ(s.pad.scan[pc::PadButton("a", 1)], 57);
+  EXPECT_EQ(s.pad.scan[pc::PadButton("leftshoulder", 12)], 0xE048);
+  EXPECT_EQ(s.pad.scan[pc::PadButton("start", 5)], 0);
+  EXPECT_EQ(s.pad.scan[pc::PadButton("b", 1)], 28);  // not named: the default
+}
+
+// Each bad line: one warning naming the file and the line, and the entry
+// keeps its default; the lines around it still count.
+TEST(Settings, BadLinesWarnAndKeepTheDefault) {
+  const Settings d;
+  struct Case {
+    const char* line;
+    const char* warning;  // after "b.ini:2: "
+    std::function<bool(const Settings&)> unchanged;
+  } cases[] = {
+      {"scale = 0", "scale wants 1..16, not '0'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale = 17", "scale wants 1..16, not '17'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale = three", "scale wants 1..16, not 'three'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"scale =", "scale wants 1..16, not ''",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"window = 100x100", "window wants WIDTHxHEIGHT (at least 320x200) or nothing, not '100x100'",
+       [&](const Settings& s) { return s.window.window_w == 0; }},
+      {"window = wide", "window wants WIDTHxHEIGHT (at least 320x200) or nothing, not 'wide'",
+       [&](const Settings& s) { return s.window.window_w == 0; }},
+      {"fullscreen = yes", "fullscreen wants on or off, not 'yes'",
+       [&](const Settings& s) { return !s.window.fullscreen; }},
+      {"sound = OFF", "sound wants on or off, not 'OFF'",
+       [&](const Settings& s) { return !s.window.mute; }},
+      {"scaling = smooth", "scaling wants sharp, integer or nearest, not 'smooth'",
+       [&](const Settings& s) { return s.window.scaling == pc::Scaling::Sharp; }},
+      {"aspect = 16:9", "aspect wants 4:3 or square, not '16:9'",
+       [&](const Settings& s) { return s.window.aspect == pc::Aspect::FourThree; }},
+      {"volume = 101", "volume wants 0..100, not '101'",
+       [&](const Settings& s) { return s.window.volume == 100; }},
+      {"volume = -1", "volume wants 0..100, not '-1'",
+       [&](const Settings& s) { return s.window.volume == 100; }},
+      {"keys = 77 75 72",
+       "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72'",
+       [&](const Settings& s) { return !s.have_keys; }},
+      {"keys = 77 75 72 42",
+       "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72 42'",
+       [&](const Settings& s) { return !s.have_keys; }},
+      {"keys = 77 75 72 80 81",
+       "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72 80 81'",
+       [&](const Settings& s) { return !s.have_keys; }},
+      {"pad.a = 200", "pad.a wants a scan code (0 for none), not '200'",
+       [&](const Settings& s) { return s.pad.scan[0] == d.pad.scan[0]; }},
+      {"pad.dpup = 3", "pad.dpup: the d-pad presses the four direction keys",
+       [&](const Settings& s) { return s.pad.scan[11] == 0; }},
+      {"pad.z = 3", "unknown gamepad button 'z'",
+       [&](const Settings& s) { return s.unknown.size() == 1; }},
+      {"colour = red", "unknown setting 'colour'",
+       [&](const Settings& s) { return s.unknown.size() == 1; }},
+      {"scale 4", "not a 'key = value' line: 'scale 4'",
+       [&](const Settings& s) { return s.window.scale == 3; }},
+      {"\x1b[2J = 1", "unknown setting '\\x1B[2J'", [&](const Settings&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> warnings;
+    const Settings s = Parse(
+        std::string("pause_unfocused = off\n") + c.line + "\nremember_keys = off\n", &warnings);
+    ASSERT_EQ(warnings.size(), 1u) << c.line;
+    EXPECT_EQ(warnings[0], std::string("b.ini:2: ") + c.warning);
+    EXPECT_TRUE(c.unchanged(s)) << c.line;
+    EXPECT_FALSE(s.window.pause_unfocused || s.remember_keys)
+        << c.line;  // the lines around it count
+  }
+}
+
+TEST(Settings, TheLastOfTwoEntriesWins) {
+  std::vector<std::string> warnings;
+  const Settings s = Parse("scale = 2\nwindow = 700x500\nscale = 5\nwindow =\n", &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(s.window.scale, 5);
+  EXPECT_EQ(s.window.window_w, 0);
+}
+
+// What is written reads back the same, with no warning, whatever it holds;
+// entries this version does not know survive the rewrite.
+TEST(Settings, WrittenFileReadsBackTheSame) {
+  Settings s;
+  EXPECT_EQ(pc::FormatSettings(s).find("\nkeys ="),
+            std::string::npos);  // the game's own until it has some
+  std::vector<std::string> none;
+  Settings changed = Parse(
+      "scale = 2\nwindow = 1001x777\nfullscreen = on\nscaling = nearest\n"
+      "aspect = square\nsound = off\nvolume = 0\npause_unfocused = off\n"
+      "remember_keys = off\nkeys = 1 2 3 4\npad.a = 0xE01C\npad.x = 0\n"
+      "pad.paddle1 = 57\nfuture = 7  # from a later version\n",
+      &none);
+  ASSERT_EQ(none.size(), 1u);  // the unknown entry
+  for (const Settings& one : {s, changed}) {
+    const std::string text = pc::FormatSettings(one);
+    std::vector<std::string> warnings;
+    const Settings again = Parse(text, &warnings);
+    EXPECT_EQ(pc::FormatSettings(again), text);
+    EXPECT_EQ(warnings.size(), one.unknown.size());
+  }
+  EXPECT_NE(pc::FormatSettings(changed).find("\nfuture = 7  # from a later version\n"),
+            std::string::npos);
+  // Every entry says what it does: on the line above it, or after it on a pad's line.
+  const std::string text = pc::FormatSettings(changed);
+  int entries = 0, commented = 0;
+  std::string before;
+  for (size_t at = 0, eol; at < text.size(); at = eol + 1) {
+    eol = text.find('\n', at);
+    const std::string line = text.substr(at, eol - at);
+    if (line.empty() || line[0] == '#' || line.rfind("future", 0) == 0) {
+      before = line;
+      continue;
+    }
+    ++entries;
+    commented += line.rfind("pad.", 0) == 0 ? line.find("  # ") != std::string::npos
+                                            : before.rfind("# ", 0) == 0;
+    before = line;
+  }
+  EXPECT_EQ(entries, 10 + pc::kPadButtons - 4);  // the pad's buttons but the d-pad
+  EXPECT_EQ(commented, entries);
+}
+
+TEST(Settings, CommandLineWinsForTheRun) {
+  std::vector<std::string> none;
+  const Settings saved =
+      Parse("scale = 4\nwindow = 1000x700\nsound = on\nfullscreen = off\n", &none);
+  struct Case {
+    std::vector<const char*> argv;
+    int scale, window_w;
+    bool fullscreen, mute;
+  } cases[] = {
+      {{"basurix"}, 4, 1000, false, false},
+      {{"basurix", "--scale", "2"}, 2, 0, false, false},  // a size asked for now, over the one left
+      {{"basurix", "--fullscreen", "--mute"}, 4, 1000, true, true},
+  };
+  for (const Case& c : cases) {
+    pc::Options o;
+    std::string error;
+    ASSERT_TRUE(pc::ParseOptions(static_cast<int>(c.argv.size()), c.argv.data(), &o, &error))
+        << error;
+    const pc::BackendOptions w = pc::WindowOptions(o, saved.window);
+    EXPECT_EQ(w.scale, c.scale);
+    EXPECT_EQ(w.window_w, c.window_w);
+    EXPECT_EQ(w.fullscreen, c.fullscreen);
+    EXPECT_EQ(w.mute, c.mute);
+  }
+}
+
+// ---- Whole runs ---------------------------------------------------------------
+
+namespace runs {
+
+std::string Read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The direction keys of the trace's first life: right, left, down, up.
+std::string TracedKeys(const std::string& trace) {
+  const size_t at = trace.find("\"keys\":[");
+  return at == std::string::npos ? "none" : trace.substr(at + 8, trace.find(']', at) - at - 8);
+}
+
+// The keys bound on the key screen in a window are written to the player's
+// settings and bound again at the next start; the command line's options are
+// not written back; a headless run reads settings only from --config and
+// writes none; remember_keys = off gives the cursor keys again.
+TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
+  namespace fs = std::filesystem;
+  const std::string dir = ::testing::TempDir() + "settings_runs";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string ini = dir + "/config/basurix/basurix.ini";
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"XDG_CONFIG_HOME", dir + "/config"}, {"SDL_VIDEODRIVER", "dummy"}};
+  // The key screen from the menu: D, A, W, S once it asks (after its fades,
+  // by 540); back on the menu, the end.
+  Write(dir + "/keyscreen.keys",
+        "440 down 3\n441 up 3\n600 down 32\n600 up 32\n600 down 30\n600 up 30\n600 down 17\n600 up "
+        "17\n"
+        "600 down 31\n600 up 31\n700 quit\n");
+  Write(dir + "/game.keys", "440 down 2\n441 up 2\n1000 quit\n");
+
+  proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
+                                         "--scale", "2", "--input", dir + "/keyscreen.keys"},
+                                        env);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::string saved = Read(ini);
+  EXPECT_NE(saved.find("\nkeys = 32 30 17 31\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);   // --scale 2 was for that run
+  EXPECT_NE(saved.find("\nsound = on\n"), std::string::npos);  // and so was --mute
+  EXPECT_NE(saved.find("\nwindow =\n"), std::string::npos);
+
+  auto headless = [&](const std::string& script, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data",  BASURIX_DATA_DIR,
+                                     "--input",      script,       "--trace", dir + "/trace"};
+    args.insert(args.end(), more.begin(), more.end());
+    return proceso::Ejecutar(args, env);
+  };
+  s = headless(dir + "/game.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "32,30,31,17");
+  // Headless: the settings directory's file is not read without --config,
+  // and nothing is written, not even after the key screen.
+  s = headless(dir + "/game.keys", {});
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  s = headless(dir + "/keyscreen.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(Read(ini), saved);
+
+  // remember_keys = off, and a line the game cannot read: one warning, the game plays.
+  std::string off = saved;
+  off.replace(off.find("remember_keys = on"), 18, "remember_keys = off");
+  off.replace(off.find("\nscale = 3\n"), 11, "\nscale = huge\n");
+  Write(ini, off);
+  s = headless(dir + "/game.keys", {"--config", ini});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  const size_t line = std::count(off.begin(), off.begin() + off.find("scale = huge"), '\n') + 1;
+  EXPECT_EQ(s.err,
+            "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");
+
+  // A --config file that is not there is a mistake in a tool's run.
+  s = headless(dir + "/game.keys", {"--config", dir + "/none.ini"});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err,
+            "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
+  fs::remove_all(dir);
+}
+
+}  // namespace runs
+
+}  // namespace
