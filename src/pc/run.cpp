@@ -134,9 +134,6 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
   return false;
 }
 
-bool submit_scores = false;
-std::string score_server;
-
 // SIGTERM and SIGINT end the run as closing the window does: at the game's
 // next wait, with its files finished and closed.
 void OnSignal(int) { HostQuit(); }
@@ -155,11 +152,6 @@ std::string ProgramDir() {
 
 bool ReadScript(const std::string& path, std::string* text, std::string* error) {
   return ReadText(path, "input script", text, error);
-}
-
-void SetSubmission(bool on, const std::string& server) {
-  submit_scores = on;
-  score_server = server;
 }
 
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
@@ -257,7 +249,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     std::fputs(ReplayHeader(start).c_str(), record);
   }
   SetRecord(record);
-  if (submit_scores && !StartSubmitting(score_server, &error))
+  if (settings.submit && settings.server.empty())
+    std::fprintf(stderr, "basurix: scores will not be sent: submit = on names no server\n");
+  else if (settings.submit && !StartSubmitting(settings.server, &error))
     std::fprintf(stderr, "basurix: scores will not be sent: %s\n", error.c_str());
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);

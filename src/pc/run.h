@@ -23,8 +23,4 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks = GameHooks
 uint16_t BoundKey(int k);
 bool CheatOn();
 
-// After each name entry the run sends the score with its replay to `server`
-// (the settings' submit = on and server = URL); off by default.
-void SetSubmission(bool on, const std::string& server);
-
 }  // namespace pc

@@ -84,6 +84,15 @@ bool Keys(const std::string& s, uint16_t keys[4]) {
   return p == s.size();
 }
 
+// A score server's address: http or https, a host, no spaces or control bytes.
+bool ServerUrl(const std::string& s) {
+  const size_t scheme = s.rfind("https://", 0) == 0 ? 8 : s.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0 || s.size() == scheme || s.size() > 200) return false;
+  for (unsigned char c : s)
+    if (c <= ' ' || c >= 0x7F) return false;
+  return true;
+}
+
 const char* Name(Scaling s) {
   return s == Scaling::Sharp ? "sharp" : s == Scaling::Integer ? "integer" : "nearest";
 }
@@ -132,8 +141,13 @@ Settings ParseSettings(const std::string& text, const std::string& name,
       } else {
         warn("window wants WIDTHxHEIGHT (at least 320x200) or nothing, not " + shown);
       }
+    } else if (key == "server") {
+      if (value.empty() || ServerUrl(value))
+        s.server = value;
+      else
+        warn("server wants http://HOST:PORT or https://HOST:PORT, not " + shown);
     } else if (key == "fullscreen" || key == "sound" || key == "pause_unfocused" ||
-               key == "remember_keys") {
+               key == "remember_keys" || key == "submit") {
       if (!Switch(value, &b))
         warn(key + " wants on or off, not " + shown);
       else if (key == "fullscreen")
@@ -142,6 +156,8 @@ Settings ParseSettings(const std::string& text, const std::string& name,
         w.mute = !b;
       else if (key == "pause_unfocused")
         w.pause_unfocused = b;
+      else if (key == "submit")
+        s.submit = b;
       else
         s.remember_keys = b;
     } else if (key == "scaling") {
@@ -236,6 +252,13 @@ std::string FormatSettings(const Settings& s) {
         "# 77 right, 80 down are the cursor keys).",
         k);
   }
+  entry(
+      "Send each score you save, with the replay that proves it, to the world score\n"
+      "# table at `server` (on, off). What is sent: the name and score as saved, the\n"
+      "# game's version and data digest, and the keys of the run up to that name.",
+      std::string("submit = ") + OnOff(s.submit));
+  entry("The world score table's server, http://HOST:PORT (empty: none).",
+        s.server.empty() ? "server =" : "server = " + s.server);
   t += "\n# A gamepad's buttons by SDL's names, each with the scan code of the key it\n"
        "# presses (0: none). The d-pad and the left stick press the direction keys.\n";
   for (int b = 0; b < kPadButtons; ++b) {

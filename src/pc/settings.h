@@ -20,6 +20,10 @@ struct Settings {
   bool have_keys = false;  // false: no keys entry, the game's own
   uint16_t keys[4] = {};   // right, left, up, down, as pc::BoundKey numbers them
   PadMap pad = DefaultPadMap();
+  // The world score table: after each name entry the score goes, with the
+  // run's replay, to `server` (http://HOST:PORT) when `submit` is on.
+  bool submit = false;
+  std::string server;
   // Lines of entries this version does not know, written back as they were.
   std::vector<std::string> unknown;
 };

@@ -40,7 +40,9 @@ TEST(Settings, EveryEntryRead) {
       "keys = 32 30 17 0x1F\n"
       "pad.a = 57\n"
       "pad.leftshoulder = 0xE048\n"
-      "pad.start = 0\n",
+      "pad.start = 0\n"
+      "submit = on\n"
+      "server = https://scores.example.org:8443\n",
       &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings[0];
   EXPECT_EQ(s.window.scale, 4);
@@ -59,6 +61,11 @@ TEST(Settings, EveryEntryRead) {
   EXPECT_EQ(s.pad.scan[pc::PadButton("leftshoulder", 12)], 0xE048);
   EXPECT_EQ(s.pad.scan[pc::PadButton("start", 5)], 0);
   EXPECT_EQ(s.pad.scan[pc::PadButton("b", 1)], 28);  // not named: the default
+  EXPECT_TRUE(s.submit);
+  EXPECT_EQ(s.server, "https://scores.example.org:8443");
+  const Settings d;
+  EXPECT_FALSE(d.submit);  // nothing is sent unless the player says so
+  EXPECT_EQ(d.server, "");
 }
 
 // Each bad line: one warning naming the file and the line, and the entry
@@ -109,6 +116,12 @@ TEST(Settings, BadLinesWarnAndKeepTheDefault) {
        [&](const Settings& s) { return s.pad.scan[11] == 0; }},
       {"pad.z = 3", "unknown gamepad button 'z'",
        [&](const Settings& s) { return s.unknown.size() == 1; }},
+      {"submit = maybe", "submit wants on or off, not 'maybe'",
+       [&](const Settings& s) { return !s.submit; }},
+      {"server = ftp://x", "server wants http://HOST:PORT or https://HOST:PORT, not 'ftp://x'",
+       [&](const Settings& s) { return s.server.empty(); }},
+      {"server = http://a b", "server wants http://HOST:PORT or https://HOST:PORT, not 'http://a b'",
+       [&](const Settings& s) { return s.server.empty(); }},
       {"colour = red", "unknown setting 'colour'",
        [&](const Settings& s) { return s.unknown.size() == 1; }},
       {"scale 4", "not a 'key = value' line: 'scale 4'",
@@ -146,6 +159,7 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
       "scale = 2\nwindow = 1001x777\nfullscreen = on\nscaling = nearest\n"
       "aspect = square\nsound = off\nvolume = 0\npause_unfocused = off\n"
       "remember_keys = off\nkeys = 1 2 3 4\npad.a = 0xE01C\npad.x = 0\n"
+      "submit = on\nserver = http://127.0.0.1:8080\n"
       "pad.paddle1 = 57\nfuture = 7  # from a later version\n",
       &none);
   ASSERT_EQ(none.size(), 1u);  // the unknown entry
@@ -174,7 +188,7 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
                                             : before.rfind("# ", 0) == 0;
     before = line;
   }
-  EXPECT_EQ(entries, 10 + pc::kPadButtons - 4);  // the pad's buttons but the d-pad
+  EXPECT_EQ(entries, 12 + pc::kPadButtons - 4);  // the pad's buttons but the d-pad
   EXPECT_EQ(commented, entries);
 }
 

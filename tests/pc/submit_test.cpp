@@ -118,4 +118,28 @@ TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   EXPECT_EQ(t[0]["score"], envio["score"]);
 }
 
+// The settings decide: submit = on with a server sends the run's scores
+// after each name entry, and nothing is sent without them.
+TEST_F(Envio, TheSettingsSendTheScoresOfAPlayersRun) {
+  const std::string url = Arrancar();
+  const std::string ini = data + "/basurix.ini";
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "submit = on" : "submit = off");
+    Escribir(ini, std::string("submit = ") + (on ? "on" : "off") + "\nserver = " + url + "\n");
+    const std::string home = data + (on ? "/on" : "/off");
+    const proceso::Salida s = proceso::Ejecutar(
+        {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config", ini, "--input",
+         BASURIX_SOURCE_DIR "/tests/golden/02_steer_abandon.keys", "--scores", data + "/t.sco"},
+        {{"XDG_DATA_HOME", home}});
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.err, "");
+    fs::remove(data + "/t.sco");
+    const nlohmann::json t = Tabla(url);
+    ASSERT_EQ(t.size(), on ? 1u : 0u);
+    if (on) {
+      EXPECT_EQ(t[0]["name"], "AB");
+    }
+  }
+}
+
 }  // namespace
