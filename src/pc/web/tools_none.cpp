@@ -18,6 +18,10 @@ bool VersionLine(std::string* line, std::string*) {
   *line = "basurix web";
   return true;
 }
+bool ReplayStartNow(ReplayStart*, std::string* error) {
+  *error = "the web page writes no record";
+  return false;
+}
 bool BeginReplay(std::string* error) {
   *error = "the web page writes no replay";
   return false;
