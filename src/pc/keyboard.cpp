@@ -17,6 +17,7 @@ std::vector<uint8_t> host_bytes;  // from the host, not yet delivered
 // Set from a signal handler too.
 volatile std::sig_atomic_t quit_requested = 0;
 GameHooks game_hooks;  // the game's bound direction keys
+bool ignore_host = false;  // watching a replay: the host's keys reach nothing
 
 }  // namespace
 
@@ -25,7 +26,10 @@ void SetKeyHandler(KeyHandler h) {
   if (!h) host_bytes.clear();
 }
 
-void HostKeyByte(uint8_t byte) { host_bytes.push_back(byte); }
+void HostKeyByte(uint8_t byte) {
+  if (!ignore_host) host_bytes.push_back(byte);
+}
+void IgnoreHostKeys(bool on) { ignore_host = on; }
 void HostQuit() { quit_requested = 1; }
 
 void SetGameHooks(const GameHooks& hooks) { game_hooks = hooks; }
@@ -65,6 +69,7 @@ bool DeliverHostBytes(bool one_key) {
 }
 
 void ResetKeyboard() {
+  ignore_host = false;
   handler = nullptr;
   host_bytes.clear();
   quit_requested = 0;

@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
     "               [--mute] [--headless] [--input FILE] [--frames N]\n"
     "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] [--version]\n"
+    "       basurix --watch FILE\n"
     "       basurix --verify FILE\n"
     "       basurix --submit FILE --server URL\n"
     "\n"
@@ -36,6 +37,7 @@ const char kUsage[] =
     "  --trace FILE           write the game's trace (JSON Lines)\n"
     "  --record FILE          write this session's replay: its keys as an input script\n"
     "                         that plays it again exactly\n"
+    "  --watch FILE           watch a replay as it was played (your keys are ignored)\n"
     "  --verify FILE          play a replay headless; one JSON line per finished game\n"
     "  --submit FILE          send the last finished game of a replay to a score server\n"
     "  --server URL           the score server (http://HOST:PORT)\n"
@@ -85,7 +87,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       o->headless = true;
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
                a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
-               a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server") {
+               a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server" ||
+               a == "--watch") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -106,6 +109,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->submit = v;
       } else if (a == "--server") {
         o->server = v;
+      } else if (a == "--watch") {
+        o->watch = v;
       } else if (a == "--config") {
         o->config = v;
       } else if (a == "--scale") {

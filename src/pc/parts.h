@@ -55,6 +55,7 @@ void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
 // nothing was waiting.
 bool DeliverHostBytes(bool one_key);
 bool QuitRequested();
+void IgnoreHostKeys(bool on);  // watching a replay
 void ResetKeyboard();
 
 // script.cpp: both throw Quit at a quit event.

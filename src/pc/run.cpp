@@ -23,6 +23,7 @@
 #include "pc/submit.h"
 #include "pc/tools.h"
 #include "pc/version.h"
+#include "pc/watch.h"
 #include "pc/settings.h"
 
 #ifndef BASURIX_INSTALL_DATADIR
@@ -165,7 +166,12 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   }
   // Everything is checked before anything is written.
   std::vector<ScriptEvent> script;
-  if (!o.input.empty()) {
+  ReplayStart watched;
+  if (!o.watch.empty()) {
+    if (!o.input.empty() || !o.record.empty() || !o.scores.empty())
+      return Fail("a replay is watched as it was played: no --input, --record or --scores");
+    if (!ReadWatch(o.watch, &script, &watched, &error)) return Fail(error);
+  } else if (!o.input.empty()) {
     std::string text;
     if (!ReadText(o.input, "input script", &text, &error) ||
         !ParseScript(text, o.input, &script, &error))
@@ -230,8 +236,14 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (settings.remember_keys && settings.have_keys)
     for (int k = 0; k < 4; ++k)
       if (hooks.keys[k]) *hooks.keys[k] = settings.keys[k];
-  if (backend && !settings_path.empty()) KeepSettings(settings, settings_path, settings_text);
-  if (!o.input.empty()) SetScript(std::move(script));
+  // A watched replay binds its own keys: they are not the player's to keep.
+  if (backend && !settings_path.empty() && o.watch.empty())
+    KeepSettings(settings, settings_path, settings_text);
+  if (!o.input.empty() || !o.watch.empty()) SetScript(std::move(script));
+  if (!o.watch.empty() && !BeginWatch(watched, &error)) {
+    close_outputs(&error);
+    return Fail(error);
+  }
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
@@ -269,6 +281,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   StopSubmitting();
   NoSound();
   if (backend) NoticeWindow(backend->Window());
+  EndWatch();
   SetBackend(nullptr);
   backend.reset();
   SetTrace(nullptr);

@@ -187,6 +187,14 @@ const server = http.createServer((req, res) => {
     res.writeHead(200, {'Content-Type': 'text/javascript'}).end(text);
     return;
   }
+  // The replays a score server would serve, for the page watching one.
+  if (wanted.startsWith('/test-replays/')) {
+    fs.readFile(path.join(tmp, path.basename(wanted)), (err, body) => {
+      if (err) res.writeHead(404).end();
+      else res.writeHead(200, {'Content-Type': 'text/plain; charset=utf-8'}).end(body);
+    });
+    return;
+  }
   let file = path.join(root, decodeURIComponent(wanted));
   if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
   if (!file.startsWith(root)) {
@@ -638,9 +646,46 @@ async function phone() {
   await t.context.close();
 }
 
+// ---- Watching a replay ------------------------------------------------------------
+// ?replay=URL plays a recorded run in real time, keys ignored: the picture at a
+// frame is the native program's of the same run, whatever the watcher presses.
+async function watching() {
+  const replay = path.join(tmp, 'watch.replay');
+  const home = path.join(tmp, 'home-watch');
+  fs.mkdirSync(home, {recursive: true});
+  const kFrame = 1550;  // the board, steered by the replay's keys
+  const png = path.join(tmp, 'native-watch.png');
+  const r = spawnSync(args.game, ['--headless', '--data', args.data, '--scores', path.join(tmp, 'w.sco'),
+                                  '--input', path.join(here, '..', 'golden', '02_steer_abandon.keys'),
+                                  '--frames', String(kFrame + 20), '--record', replay,
+                                  '--screenshot', `${kFrame}:${png}`],
+                      {env: {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'share')}, encoding: 'utf8'});
+  if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
+  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'es-ES'});
+  const {page} = t;
+  await page.goto(url.replace('/?trace', '/?replay=/test-replays/watch.replay'));
+  await t.waitFrame(5, 30000);
+  check(await page.evaluate(() => window.basurix.watching() && document.body.classList.contains('watching')),
+        'the page knows it is watching a replay');
+  const mark = await page.evaluate(() => document.getElementById('keys').textContent);
+  check(/partida grabada/.test(mark), `a mark says a replay is being watched: "${mark}"`);
+  await t.shoot('watch-1-start.png');
+  // The watcher's keys reach nothing.
+  await t.waitFrame(1430, 40000);
+  await hold(page, 'ArrowLeft', 300);
+  await hold(page, 'Escape', 100);
+  const shot = await page.evaluate((n) => window.basurix.capture(n), kFrame);
+  await t.shoot('watch-2-board.png');
+  const diff = differences(fromCanvas(shot), readPng(png));
+  check(!diff, `the watched board at frame ${kFrame} is the native run's${diff ? ': ' + diff : ''}`);
+  check(t.problems.length === 0, `no errors while watching${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
 try {
   await desk();
   await phone();
+  await watching();
 } catch (e) {
   check(false, e.message);
 } finally {

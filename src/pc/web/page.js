@@ -27,7 +27,9 @@ var BasurixPage = (function () {
       pausedHow: 'Come back to this tab to go on', failed: 'BASURIX cannot go on: ',
       up: 'Up', down: 'Down', left: 'Left', right: 'Right',
       play: 'play', keyscreen: 'keys', leave: 'leave', pause: 'pause', sound: 'sound', accept: 'accept',
-      end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN']
+      end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN'],
+      watching: 'Watching a replay: the keys are the player\u2019s, not yours',
+      noReplay: 'the replay cannot be fetched: '
     },
     es: {
       keys: '\u2190 \u2191 \u2192 \u2193 mover \u00b7 1 jugar \u00b7 ENTER aceptar \u00b7 ESC abandonar \u00b7 ' +
@@ -36,7 +38,9 @@ var BasurixPage = (function () {
       pausedHow: 'Vuelve a esta pesta\u00f1a para seguir', failed: 'BASURIX no puede seguir: ',
       up: 'Arriba', down: 'Abajo', left: 'Izquierda', right: 'Derecha',
       play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
-      end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ']
+      end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
+      watching: 'Viendo una partida grabada: las teclas son del jugador, no tuyas',
+      noReplay: 'no se puede traer la partida grabada: '
     }
   };
   var lang = (function () {
@@ -55,6 +59,16 @@ var BasurixPage = (function () {
     el.setAttribute('aria-label', el.title);
   });
   document.getElementById('version').textContent = version;
+
+  // ---- Watching a replay -----------------------------------------------------
+  // ?replay=URL plays a recorded run as it was played: the program gets the
+  // replay as its --watch file, the page says so, and no key of the
+  // watcher's reaches the game.
+  var replayUrl = new URLSearchParams(location.search).get('replay');
+  if (replayUrl) {
+    document.body.classList.add('watching');
+    document.getElementById('keys').textContent = word('watching');
+  }
 
   // ---- Layout ------------------------------------------------------------------
   // The picture is 4:3 whatever its pixel count (a 320x200 pixel is 1.2 times
@@ -703,6 +717,7 @@ var BasurixPage = (function () {
     ended: function () { return ended; },
     paused: function () { return !overlay.hidden; },
     touch: function () { return touchUi; },
+    watching: function () { return !!replayUrl; },
     offlineReady: offlineReady,
     cacheName: cacheName
   };
@@ -712,6 +727,7 @@ var BasurixPage = (function () {
     defineKey: function (code, scan) { scanOf.set(code, scan); },
     definePad: function (button, index) { padIndex.set(button, index); },
     nextInput: function () { return inputs.length ? inputs.shift() : -1; },
+    replayUrl: replayUrl,
     speaker: speaker,
     hidden: hidden,
     paused: function (on) { overlay.hidden = !on; },
@@ -726,7 +742,8 @@ var BasurixPage = (function () {
       inputs.length = 0;
       if (!leaving) endScreen();
     },
-    fail: fail
+    fail: fail,
+    words: word
   };
 })();
 
@@ -734,5 +751,19 @@ Module['onAbort'] = function (what) { BasurixPage.fail(what); };
 // After Emscripten's own (the embedded files), before the program starts.
 (Module['preRun'] = Module['preRun'] || []).push(function () { BasurixPage.takeOver(BasurixPage.saveDir); });
 // The page's address gives the program its command line: ?trace writes the
-// game's trace, for the browser test.
+// game's trace, for the browser test; ?replay=URL watches that replay, fetched
+// before the program starts.
 Module['arguments'] = new URLSearchParams(location.search).has('trace') ? ['--trace', '/tmp/trace.jsonl'] : [];
+if (BasurixPage.replayUrl) {
+  Module['arguments'].push('--watch', '/tmp/watch.keys');
+  Module['preRun'].push(function () {
+    addRunDependency('replay');
+    fetch(BasurixPage.replayUrl).then(function (r) {
+      if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+      return r.text();
+    }).then(function (text) {
+      FS.writeFile('/tmp/watch.keys', text);
+      removeRunDependency('replay');
+    }).catch(function (e) { BasurixPage.fail(BasurixPage.words('noReplay') + e.message); });
+  });
+}
