@@ -3,6 +3,7 @@
 // line of the text whose lines above parse and whose own line fails the same
 // way alone with them; an echoed word shows at most 40 of its characters and
 // no control byte.
+#include "pc/pad.h"
 #include "pc/script.h"
 
 #include <algorithm>
@@ -86,6 +87,14 @@ void Script(const uint8_t* data, size_t size) {
         break;
       case pc::ScriptEvent::QuitEv:
         Check(e.code == 0, "a quit with a scan code");
+        break;
+      case pc::ScriptEvent::PadDown:
+      case pc::ScriptEvent::PadUp:
+        Check(e.code < pc::kPadButtons, "a pad button out of range");
+        break;
+      case pc::ScriptEvent::PadAxis:
+        Check(e.code < pc::kPadAxes && e.value >= -32768 && e.value <= 32767,
+              "a pad axis or its value out of range");
         break;
       default:
         Fail("an event of no kind");

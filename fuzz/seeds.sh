@@ -53,6 +53,8 @@ done
 # script: golden input scripts
 mkdir -p "$out/script"
 for k in 02_steer_abandon 05_redefine 08_cheat_keys; do cp "$root/tests/golden/$k.keys" "$out/script/$k.keys"; done
+# and a gamepad's events, with a replay's header
+printf '# basurix 1.0.0 data 00\n# keys 32 30 17 31\n440 pad down a\n441 pad up a\n1418 pad axis leftx 30000\n1500 pad axis leftx 0\n1500 pad down dpdown\n1560 pad up dpdown\n1600 quit\n' > "$out/script/pad.keys"
 
 # options: command lines, NUL between the words
 mkdir -p "$out/options"
