@@ -235,7 +235,8 @@ void WriteFile(const std::string& path, const std::string& text) {
   WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h) {
+void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int w, int h,
+              int channels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw SourceError(path + ": cannot write");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -246,10 +247,11 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int w, i
     throw SourceError(path + ": PNG write failed");
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * w * 3]));
+  for (int y = 0; y < h; ++y)
+    png_write_row(png, const_cast<png_bytep>(&pixels[size_t(y) * w * channels]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) throw SourceError(path + ": write failed");

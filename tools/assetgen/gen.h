@@ -145,7 +145,9 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 // RGB 8-bit PNG, no time stamp.
-void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h);
+// `pixels`: RGB, or RGBA when `channels` is 4, row after row.
+void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int w, int h,
+              int channels = 3);
 // The picture under its palette, scaled up `scale` times.
 void WritePreview(const std::string& path, const Image& im, const Palette& pal, int scale);
 // A sheet with a grid of cw x ch cells and the cell numbers; `labels` as cell

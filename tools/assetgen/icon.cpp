@@ -3,7 +3,6 @@
 // in the hicolor sizes (PNG). The Zampi is magnified by whole numbers only,
 // so its pixels stay square and sharp, on a round-cornered night-sky tile
 // that reads on light and dark panels alike.
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,26 +91,6 @@ Rgba Icon(const Image& zampi, const Palette& pal, int s) {
   return icon;
 }
 
-void WriteRgbaPng(const std::string& path, const Rgba& im) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw SourceError(path + ": cannot write");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw SourceError(path + ": PNG write failed");
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, im.size, im.size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < im.size; ++y)
-    png_write_row(png, const_cast<png_bytep>(&im.px[size_t(y) * im.size * 4]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) throw SourceError(path + ": write failed");
-}
 
 }  // namespace
 
@@ -124,7 +103,8 @@ void WriteIcons(const Image& zampi, const Palette& pal, const std::string& out,
     const fs::path dir =
         fs::path(icons) / "hicolor" / (std::to_string(s) + "x" + std::to_string(s)) / "apps";
     fs::create_directories(dir);
-    WriteRgbaPng((dir / "basurix.png").string(), Icon(zampi, pal, s));
+    const Rgba im = Icon(zampi, pal, s);
+    WritePng((dir / "basurix.png").string(), im.px, im.size, im.size, 4);
   }
 }
 
