@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pc/machine.h"
+#include "pc/parts.h"
 #include "pc/pc.h"
 #include "pc/run.h"
 #include "pc/script.h"
@@ -16,27 +17,19 @@
 namespace pc {
 namespace {
 
-// The table file as the game reads it (scores/fichero.cpp): five rows of a
-// 10-byte name ending with a 0 byte and a little-endian score; the rows a
-// short file lacks are the name entry's defaults.
-constexpr size_t kRow = 14;
-constexpr int kRows = 5;
-
+// A row of the table as the game reads it (its own reader: the platform
+// knows where the table lives, the game what it holds).
 struct Row {
   std::string name;
   int32_t score;
   bool operator==(const Row& o) const { return name == o.name && score == o.score; }
 };
 
-Row ReadRow(const std::string& table, int i) {
-  if (table.size() < (i + 1) * kRow) return {"ZUX SOFT", 0};
-  const char* b = table.data() + i * kRow;
-  Row r{std::string(b, strnlen(b, 9)), 0};
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k)
-    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[10 + k])) << (8 * k);
-  r.score = static_cast<int32_t>(v) < 0 ? 0 : static_cast<int32_t>(v);
-  return r;
+void ReadRows(const std::string& table, Row rows[5]) {
+  char names[5][10] = {};
+  int32_t scores[5] = {};
+  ReadTableRows(table, names, scores);
+  for (int i = 0; i < 5; ++i) rows[i] = {std::string(names[i], strnlen(names[i], 10)), scores[i]};
 }
 
 std::string watched;  // the table's path
@@ -69,10 +62,13 @@ void NewRow(const std::string& before, const std::string& after, std::string* na
   // The rows above the new one stay, the ones below move down: the first row
   // that changed is the new one. None changed: the new row equals the ones
   // it pushed down, the last of which is the last row.
-  Row r = ReadRow(after, kRows - 1);
-  for (int i = 0; i < kRows; ++i) {
-    if (!(ReadRow(before, i) == ReadRow(after, i))) {
-      r = ReadRow(after, i);
+  Row was[5], now[5];
+  ReadRows(before, was);
+  ReadRows(after, now);
+  Row r = now[4];
+  for (int i = 0; i < 5; ++i) {
+    if (!(was[i] == now[i])) {
+      r = now[i];
       break;
     }
   }
@@ -84,7 +80,7 @@ std::string TableNow() {
   std::string table;
   const std::string path = PlayerFile(kScoreTable);
   if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
-    char buf[kRow * kRows];  // what the game reads of it
+    char buf[70];  // what the game reads of it
     table.assign(buf, std::fread(buf, 1, sizeof buf, f));
     std::fclose(f);
   }
@@ -95,6 +91,12 @@ std::string MemoryTablePath() { return "/proc/self/fd/" + std::to_string(memory_
 
 bool WatchGames(const std::string& path, const std::string& table, bool in_memory,
                 GameFinished finished, std::string* error) {
+  char names[5][10];
+  int32_t scores[5];
+  if (!ReadTableRows(table, names, scores)) {
+    *error = "the game gave no reader of its score table";
+    return false;
+  }
   on_finished = finished;
   games = 0;
   last = table;

@@ -16,7 +16,6 @@ KeyHandler handler = nullptr;
 std::vector<uint8_t> host_bytes;  // from the host, not yet delivered
 // Set from a signal handler too.
 volatile std::sig_atomic_t quit_requested = 0;
-GameHooks game_hooks;  // the game's bound direction keys
 bool ignore_host = false;  // watching a replay: the host's keys reach nothing
 
 }  // namespace
@@ -32,14 +31,6 @@ void HostKeyByte(uint8_t byte) {
 void IgnoreHostKeys(bool on) { ignore_host = on; }
 void HostQuit() { quit_requested = 1; }
 
-void SetGameHooks(const GameHooks& hooks) { game_hooks = hooks; }
-uint16_t BoundKey(int k) {
-  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
-}
-void SetBoundKey(int k, uint16_t code) {
-  if (k >= 0 && k < 4 && game_hooks.keys[k]) *game_hooks.keys[k] = code;
-}
-bool CheatOn() { return game_hooks.cheat && *game_hooks.cheat; }
 
 bool KeyFeedOn() { return handler != nullptr; }
 bool QuitRequested() { return quit_requested != 0; }

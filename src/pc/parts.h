@@ -13,6 +13,10 @@ namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless
 
+// machine.cpp: the rows of a score table file, as the game reads them; false
+// when the game's main gave no reader.
+bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]);
+
 // machine.cpp: ends the run from the wait or poll under way (throws Quit).
 [[noreturn]] void Stop();
 // The retrace a replay gives a key delivered now: the current one at a

@@ -1,6 +1,7 @@
 // The program's entry: the composition root of the emulated PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace pc {
 struct GameHooks {
   uint16_t* keys[4] = {nullptr, nullptr, nullptr, nullptr};
   const int16_t* cheat = nullptr;  // the cheat mode is on (a replay's score then proves nothing)
+  // Reads the rows of a score table file's bytes, as the game's name entry
+  // does: the platform sees a game end when a name is saved, and which.
+  void (*read_table)(const uint8_t* bytes, size_t n, char names[5][10], int32_t scores[5]) = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`

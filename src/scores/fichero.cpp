@@ -33,6 +33,12 @@ void LeerFila(filascore* f, const uint8_t* b) {
   f->score = std::max<int32_t>(0, static_cast<int32_t>(v));
 }
 
+// The rows the bytes hold; the others keep what they had.
+void LeerBytes(filascore tabla[5], const uint8_t* bytes, size_t leidos) {
+  for (size_t i = 0; i < 5 && (i + 1) * kBytesFila <= leidos; ++i)
+    LeerFila(&tabla[i], bytes + i * kBytesFila);
+}
+
 }  // namespace
 
 void LeerTabla(filascore tabla[5], const char* defecto) {
@@ -44,8 +50,18 @@ void LeerTabla(filascore tabla[5], const char* defecto) {
   uint8_t bytes[kBytesFichero];
   size_t leidos = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
-  for (size_t i = 0; i < 5 && (i + 1) * kBytesFila <= leidos; ++i)
-    LeerFila(&tabla[i], bytes + i * kBytesFila);
+  LeerBytes(tabla, bytes, leidos);
+}
+
+void LeerFilas(const uint8_t* bytes, size_t n, char nombres[5][10], int32_t scores[5]) {
+  filascore tabla[5];
+  // The name entry's own default for the rows a short file lacks.
+  for (int i = 0; i < 5; ++i) FilaPorDefecto(&tabla[i], "ZUX SOFT");
+  LeerBytes(tabla, bytes, n);
+  for (int i = 0; i < 5; ++i) {
+    std::memcpy(nombres[i], tabla[i].nombre, 10);
+    scores[i] = tabla[i].score;
+  }
 }
 
 bool GuardarTabla(const filascore tabla[5]) {

@@ -2,6 +2,7 @@
 // of a 10-byte name ending with a 0 byte and a little-endian signed score.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct filascore {
@@ -15,3 +16,7 @@ void LeerTabla(filascore tabla[5], const char* defecto);
 // Replaces the file whole, or leaves the old one as it was. False when the
 // table could not be saved anywhere.
 bool GuardarTabla(const filascore tabla[5]);
+
+// The table held by the `n` bytes of a table file, as the name entry reads
+// it, in plain arrays (for the platform, which sees when a name is saved).
+void LeerFilas(const uint8_t* bytes, size_t n, char nombres[5][10], int32_t scores[5]);

@@ -1,6 +1,7 @@
 #include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/run.h"
+#include "scores/fichero.h"
 #include "shell/BASURIX.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   hooks.keys[2] = &TeclaArriba;
   hooks.keys[3] = &TeclaAbajo;
   hooks.cheat = &cheat;
+  hooks.read_table = LeerFilas;
   return pc::Run(argc, argv, BasurixMain, hooks);
 }

@@ -12,6 +12,8 @@
 #include "common/azar.h"
 #include "pc/machine.h"
 #include "common/globales.h"
+#include "pc/run.h"
+#include "scores/fichero.h"
 #include "shell/BASURIX.h"
 #include "traza.h"
 
@@ -43,8 +45,12 @@ class Juego : public ::testing::Test {
     Liberar();
     pc::Reset();
     pc::SetDataDir(data);
-    // The test's own table, as --scores gives it.
+    // The test's own table, as --scores gives it, and read as the game's
+    // main tells the platform to.
     pc::SetPlayerFile("zampi.sco", data + "/zampi.sco");
+    pc::GameHooks hooks;
+    hooks.read_table = LeerFilas;
+    pc::SetGameHooks(hooks);
     AzarFijarEstado(1);
     cheat = 0;
     if (trace) std::fclose(trace);

@@ -11,6 +11,8 @@
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/run.h"
+#include "scores/fichero.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ TEST(Replay, MalformedHeaderLinesAreRefused) {
 }
 
 TEST(Replay, TheNewRowIsTheOneTheScoreEntered) {
+  // The rows as the game reads them: its main hands the platform the reader.
+  pc::GameHooks hooks;
+  hooks.read_table = LeerFilas;
+  pc::SetGameHooks(hooks);
   const std::string antes =
       Tabla({{"ANA", 900}, {"BEA", 500}, {"CAR", 500}, {"DAN", 100}, {"EVA", 50}});
   struct Caso {
@@ -98,6 +104,7 @@ TEST(Replay, TheNewRowIsTheOneTheScoreEntered) {
     EXPECT_EQ(nombre, c.nombre);
     EXPECT_EQ(score, c.score) << c.nombre;
   }
+  pc::SetGameHooks(pc::GameHooks());
 }
 
 std::vector<uint8_t> recibidos;
