@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
   SDL_Window* win = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      320 * scale, 240 * scale, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
-  SDL_Texture* tex = ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, 320, 200)
-                         : nullptr;
+  SDL_Texture* tex =
+      ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 200)
+          : nullptr;
   if (!tex) {
     std::fprintf(stderr, "bench_floor: %s\n", SDL_GetError());
     return 2;
@@ -65,14 +65,16 @@ int main(int argc, char** argv) {
     int ow, oh;
     SDL_GetRendererOutputSize(ren, &ow, &oh);
     SDL_Rect r{0, 0, ow, oh};
-    int64_t handed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         Clock::now().time_since_epoch()).count();
+    int64_t handed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
     SDL_RenderClear(ren);
     SDL_RenderCopy(ren, tex, nullptr, &r);
     SDL_RenderPresent(ren);
     log.push_back(handed);
-    log.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      Clock::now().time_since_epoch()).count());
+    log.push_back(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
     Clock::time_point deadline =
         start + std::chrono::duration_cast<Clock::duration>(period * double(frame));
     if (deadline - start > std::chrono::duration<double>(seconds)) break;

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "actors/SPRITE.h"
-#include "input/teclas.h"
 #include "common/azar.h"
+#include "common/globales.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
-#include "maze/laberinto.h"
+#include "input/teclas.h"
 #include "levels/niveles.h"
+#include "maze/laberinto.h"
 #include "pc/machine.h"
-#include "common/globales.h"
 #include "video/HARD.h"
 
 #ifndef BASURIX_DATA_DIR

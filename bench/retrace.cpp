@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/machine.h"
-#include "common/globales.h"
 #include "shell/BASURIX.h"
 #include "shell/paginas.h"
 
@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
     }
   }
   double rate = (runs[1] - runs[0]) / (took[1] - took[0]);
-  std::printf("attract loop (pages drawn every 600 frames included): %.2f M waits/s "
-              "(%llu frames in %.3f s)\n",
-              rate / 1e6, static_cast<unsigned long long>(runs[1]), took[1]);
+  std::printf(
+      "attract loop (pages drawn every 600 frames included): %.2f M waits/s "
+      "(%llu frames in %.3f s)\n",
+      rate / 1e6, static_cast<unsigned long long>(runs[1]), took[1]);
   return 0;
 }

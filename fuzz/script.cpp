@@ -3,7 +3,6 @@
 // line of the text whose lines above parse and whose own line fails the same
 // way alone with them; an echoed word shows at most 40 of its characters and
 // no control byte.
-#include "pc/pad.h"
 #include "pc/script.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "pc/pad.h"
 
 namespace fuzz {
 namespace {

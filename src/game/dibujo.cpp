@@ -2,12 +2,12 @@
 // the screen from the composed board, the actors with their animation cells,
 // one score digit, the mute key and one note of the current tune.
 #include "actors/SPRITE.h"
+#include "common/globales.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
 #include "input/teclas.h"
 #include "pc/pc.h"
-#include "common/globales.h"
 #include "video/HARD.h"
 
 const int16_t music[5][10] = {

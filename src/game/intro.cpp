@@ -3,8 +3,8 @@
 #include "game/intro.h"
 
 #include "actors/SPRITE.h"
-#include "game/juego.h"
 #include "common/globales.h"
+#include "game/juego.h"
 #include "video/HARD.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include "actors/SPRITE.h"
 #include "common/azar.h"
+#include "common/globales.h"
 #include "game/intro.h"
 #include "game/juego.h"
 #include "game/trace.h"
-#include "maze/laberinto.h"
 #include "levels/niveles.h"
+#include "maze/laberinto.h"
 #include "pc/pc.h"
 #include "scores/puntuaciones.h"
-#include "common/globales.h"
 #include "video/HARD.h"
 
 int16_t vidas;
@@ -100,7 +100,8 @@ void FormatearScore(int32_t score) {
 }
 
 void PonerMarcador(Partida* p) {
-  for (int k = 0; k < vidas; ++k) PutSprite(XVida(k), kMarcadorY, CeldaSprite(Sprites, zampi.sp1), VGA);
+  for (int k = 0; k < vidas; ++k)
+    PutSprite(XVida(k), kMarcadorY, CeldaSprite(Sprites, zampi.sp1), VGA);
   FormatearScore(p->score);
   for (int k = 0; k < 8; ++k) {
     const char c = scoreascii[k];

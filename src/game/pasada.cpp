@@ -15,8 +15,8 @@
 #include "game/zampi.h"
 #include "input/TECLADO.h"
 #include "input/teclas.h"
-#include "maze/laberinto.h"
 #include "levels/niveles.h"
+#include "maze/laberinto.h"
 #include "pc/pc.h"
 #include "video/HARD.h"
 

@@ -7,12 +7,12 @@
 
 #include "actors/SPRITE.h"
 #include "common/azar.h"
+#include "common/globales.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
 #include "maze/laberinto.h"
 #include "pc/pc.h"
-#include "common/globales.h"
 
 namespace {
 

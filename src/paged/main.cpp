@@ -18,11 +18,16 @@ constexpr int kAncho = 320, kAlto = 400;
 constexpr int kCuadrosPorPagina = 70;  // about a second at the mode's 70 Hz
 
 enum : uint8_t {
-  FONDO = 16, REJILLA, BLANCO, NEGRO, CIFRA,
-  BARRAS = 32,    // 8 colour bars
-  CUADRO_A = 40, CUADRO_B,  // the checkerboard of page 1
-  ANILLOS = 48,   // 16 ring colours
-  GRISES = 64,    // 64 greys
+  FONDO = 16,
+  REJILLA,
+  BLANCO,
+  NEGRO,
+  CIFRA,
+  BARRAS = 32,  // 8 colour bars
+  CUADRO_A = 40,
+  CUADRO_B,      // the checkerboard of page 1
+  ANILLOS = 48,  // 16 ring colours
+  GRISES = 64,   // 64 greys
 };
 
 void Paleta() {

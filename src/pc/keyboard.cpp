@@ -31,7 +31,6 @@ void HostKeyByte(uint8_t byte) {
 void IgnoreHostKeys(bool on) { ignore_host = on; }
 void HostQuit() { quit_requested = 1; }
 
-
 bool KeyFeedOn() { return handler != nullptr; }
 bool QuitRequested() { return quit_requested != 0; }
 

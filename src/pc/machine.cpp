@@ -34,16 +34,15 @@ GameHooks game_hooks;  // what the game's main handed over
 
 // ---- The game's hooks ---------------------------------------------------------
 void SetGameHooks(const GameHooks& hooks) { game_hooks = hooks; }
-uint16_t BoundKey(int k) {
-  return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0;
-}
+uint16_t BoundKey(int k) { return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0; }
 void SetBoundKey(int k, uint16_t code) {
   if (k >= 0 && k < 4 && game_hooks.keys[k]) *game_hooks.keys[k] = code;
 }
 bool CheatOn() { return game_hooks.cheat && *game_hooks.cheat; }
 bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]) {
   if (!game_hooks.read_table) return false;
-  game_hooks.read_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), names, scores);
+  game_hooks.read_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), names,
+                        scores);
   return true;
 }
 

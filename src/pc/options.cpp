@@ -15,7 +15,8 @@ namespace {
 const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
     "               [--mute] [--headless] [--input FILE] [--frames N]\n"
-    "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] [--version]\n"
+    "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] "
+    "[--version]\n"
     "       basurix --watch FILE\n"
     "       basurix --verify FILE\n"
     "       basurix --submit FILE --server URL\n"

@@ -22,7 +22,7 @@ struct Options {
   bool scale_given = false, fullscreen_given = false, mute_given = false;
   bool headless = false;
   std::string input, trace, record, scores;
-  std::string watch;  // --watch FILE: a replay played in real time, keys ignored
+  std::string watch;                   // --watch FILE: a replay played in real time, keys ignored
   std::string verify, submit, server;  // tools.h
   uint64_t frames = 0;
   std::vector<std::pair<uint64_t, std::string>> shots;

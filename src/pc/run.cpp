@@ -20,11 +20,11 @@
 #include "pc/output.h"
 #include "pc/parts.h"
 #include "pc/replay.h"
+#include "pc/settings.h"
 #include "pc/submit.h"
 #include "pc/tools.h"
 #include "pc/version.h"
 #include "pc/watch.h"
-#include "pc/settings.h"
 
 #ifndef BASURIX_INSTALL_DATADIR
 #define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"

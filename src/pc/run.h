@@ -15,7 +15,8 @@ struct GameHooks {
   const int16_t* cheat = nullptr;  // the cheat mode is on (a replay's score then proves nothing)
   // Reads the rows of a score table file's bytes, as the game's name entry
   // does: the platform sees a game end when a name is saved, and which.
-  void (*read_table)(const uint8_t* bytes, size_t n, char names[5][10], int32_t scores[5]) = nullptr;
+  void (*read_table)(const uint8_t* bytes, size_t n, char names[5][10],
+                     int32_t scores[5]) = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`

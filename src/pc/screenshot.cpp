@@ -86,7 +86,8 @@ std::string ScreenshotKey() {
     path = dir + "/basurix-" + stamp + "-" + std::to_string(n) + ".png";
   int why = 0;
   if (!WriteShown(path, &why)) {
-    std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", path.c_str(), std::strerror(why));
+    std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", path.c_str(),
+                 std::strerror(why));
     return "";
   }
   std::fprintf(stderr, "basurix: screenshot %s\n", path.c_str());

@@ -69,8 +69,8 @@ struct Played {
 // Plays the replay at `path`; false, with `error` set, when it is no replay
 // of this game or its play was cut short by a bound.
 bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
-  if (!o.input.empty() || !o.trace.empty() || !o.record.empty() ||
-      !o.scores.empty() || !o.shots.empty()) {
+  if (!o.input.empty() || !o.trace.empty() || !o.record.empty() || !o.scores.empty() ||
+      !o.shots.empty()) {
     *error =
         "a replay is played with nothing else: no --input, --trace, --record, "
         "--scores or --screenshot";

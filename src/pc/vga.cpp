@@ -40,7 +40,8 @@ void SetMode(Mode m) {
 
 Mode GetMode() { return mode; }
 
-static_assert(kPagedW <= kMaxDisplayW && kPagedH <= kMaxDisplayH, "a display larger than backends expect");
+static_assert(kPagedW <= kMaxDisplayW && kPagedH <= kMaxDisplayH,
+              "a display larger than backends expect");
 
 void DisplaySize(int* w, int* h) {
   const bool paged = mode != Mode::Text && PagedDisplay();

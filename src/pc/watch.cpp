@@ -42,8 +42,8 @@ bool BeginWatch(const ReplayStart& start, std::string* error) {
   const std::string table = dir + "/" + kScoreTable;
   if (start.has_table) {
     FILE* f = std::fopen(table.c_str(), "wb");
-    const bool ok = f && std::fwrite(start.table.data(), 1, start.table.size(), f) ==
-                             start.table.size();
+    const bool ok =
+        f && std::fwrite(start.table.data(), 1, start.table.size(), f) == start.table.size();
     if (f) std::fclose(f);
     if (!ok) {
       *error = "cannot write the replay's score table " + table;

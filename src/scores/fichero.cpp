@@ -70,7 +70,8 @@ bool GuardarTabla(const filascore tabla[5]) {
     uint8_t* b = bytes + i * kBytesFila;
     // At most nine characters and the 0 byte; the bytes after it are 0.
     std::memset(b, 0, 10);
-    for (int k = 0; k < 9 && tabla[i].nombre[k]; ++k) b[k] = static_cast<uint8_t>(tabla[i].nombre[k]);
+    for (int k = 0; k < 9 && tabla[i].nombre[k]; ++k)
+      b[k] = static_cast<uint8_t>(tabla[i].nombre[k]);
     uint32_t v = static_cast<uint32_t>(tabla[i].score);
     for (int k = 0; k < 4; ++k) b[10 + k] = static_cast<uint8_t>(v >> (8 * k));
   }

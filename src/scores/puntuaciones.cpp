@@ -3,19 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/globales.h"
 #include "input/TECLADO.h"
 #include "input/teclas.h"
 #include "pc/pc.h"
 #include "scores/fichero.h"
-#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 
 const char KeyToChar[53] = {
-    0,   0,   '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0,   0,   0,   0,   // 0..15
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0,   0,   0,   0,             // 16..29
-    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,             // 30..43
-    'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0,   0,                                      // 44..52
+    0,   0,   '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0, 0, 0, 0,  // 0..15
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0,   0,   0, 0,        // 16..29
+    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0, 0,        // 30..43
+    'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0,   0,                               // 44..52
 };
 
 namespace {

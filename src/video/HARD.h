@@ -28,7 +28,8 @@ inline uint8_t TonoFade(uint8_t a, uint8_t b, int x, int pasos) {
 }
 void FadeOutPal();
 int LeerRaw(const char* nombre, uint8_t* buffer, int x, int y);
-int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy, int lx, int ly);
+int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy, int lx,
+                  int ly);
 int LoadCap(const char* nombre, uint8_t* Buffer);
 
 // Masked copy from a source `ancho` pixels wide onto a 320-wide picture; 0 and 1 are transparent.

@@ -19,9 +19,9 @@ void MapMask(uint8_t mascara) {
 
 void Init320400() {
   PonerMCGA();
-  Cambiar(pc::kGcIndex, pc::kGcMode, 0xEF, 0x00);          // odd/even addressing off
-  Cambiar(pc::kGcIndex, pc::kGcMisc, 0xFC, 0x00);          // no chained odd/even
-  Cambiar(pc::kSeqIndex, pc::kSeqMemoryMode, 0xF7, 0x04);  // chain-4 off, odd/even off
+  Cambiar(pc::kGcIndex, pc::kGcMode, 0xEF, 0x00);             // odd/even addressing off
+  Cambiar(pc::kGcIndex, pc::kGcMisc, 0xFC, 0x00);             // no chained odd/even
+  Cambiar(pc::kSeqIndex, pc::kSeqMemoryMode, 0xF7, 0x04);     // chain-4 off, odd/even off
   Cambiar(pc::kCrtcIndex, pc::kCrtcMaxScanLine, 0x70, 0x00);  // one scan line per row: 400 rows
   Cambiar(pc::kCrtcIndex, pc::kCrtcUnderline, 0xBF, 0x00);    // doubleword addressing off
   Cambiar(pc::kCrtcIndex, pc::kCrtcModeControl, 0xFF, 0x40);  // byte addressing

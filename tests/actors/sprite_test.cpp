@@ -1,3 +1,5 @@
+#include "actors/SPRITE.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "actors/SPRITE.h"
 #include "maze/laberinto.h"
 #include "pc/machine.h"
 #include "video/HARD.h"

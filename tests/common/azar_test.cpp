@@ -1,6 +1,7 @@
+#include "common/azar.h"
+
 #include <gtest/gtest.h>
 
-#include "common/azar.h"
 #include "common/guion_azar.h"
 
 // Must stay the first test of this file: nothing may draw before it.

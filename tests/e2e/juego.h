@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/azar.h"
-#include "pc/machine.h"
 #include "common/globales.h"
+#include "pc/machine.h"
 #include "pc/run.h"
 #include "scores/fichero.h"
 #include "shell/BASURIX.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "game/partida.h"
-#include "input/teclas.h"
 #include "input/TECLADO.h"
+#include "input/teclas.h"
 #include "juego.h"
 #include "levels/niveles.h"
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "game/partida.h"
-#include "input/teclas.h"
 #include "input/TECLADO.h"
+#include "input/teclas.h"
 #include "juego.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The world introduction and the arrival: their length in frames, what they
 // leave on the screen, and the pause of the frame pass.
 #include "game/intro.h"
-#include "input/teclas.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "input/teclas.h"
 #include "mesa.h"
 #include "pc/machine.h"
 

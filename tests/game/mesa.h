@@ -10,13 +10,13 @@
 
 #include "actors/SPRITE.h"
 #include "common/azar.h"
+#include "common/globales.h"
 #include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
-#include "maze/laberinto.h"
 #include "levels/niveles.h"
+#include "maze/laberinto.h"
 #include "pc/machine.h"
-#include "common/globales.h"
 #include "video/HARD.h"
 
 namespace mesa {

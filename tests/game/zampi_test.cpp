@@ -1,3 +1,5 @@
+#include "game/zampi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "actors/SPRITE.h"
 #include "common/signo.h"
-#include "game/zampi.h"
 #include "input/TECLADO.h"
 #include "maze/laberinto.h"
 
@@ -250,9 +251,9 @@ TEST(Choque, OverlapIsCloserThanACellOnBothAxes) {
   struct Caso {
     int x1, y1, x2, y2, esperado;
   } casos[] = {
-      {0, 0, 15, 15, 1},  {0, 0, 16, 0, 0},    {0, 0, 15, 16, 0},  {15, 15, 0, 0, 1},
-      {16, 0, 0, 0, 0},   {0, 0, -15, -15, 1}, {0, 0, 0, -16, 0},  {302, 80, 0, 80, 0},
-      {144, 64, 144, 64, 1},
+      {0, 0, 15, 15, 1}, {0, 0, 16, 0, 0},    {0, 0, 15, 16, 0},
+      {15, 15, 0, 0, 1}, {16, 0, 0, 0, 0},    {0, 0, -15, -15, 1},
+      {0, 0, 0, -16, 0}, {302, 80, 0, 80, 0}, {144, 64, 144, 64, 1},
   };
   for (const Caso& c : casos)
     EXPECT_EQ(choque(c.x1, c.y1, c.x2, c.y2), c.esperado)

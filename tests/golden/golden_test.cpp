@@ -104,19 +104,21 @@ std::string HuellaRegistro(const std::string& path) {
 // One run of `guion` in `dir` with a fresh HOME; returns "artifact
 // fingerprint" pairs of what it wrote.
 std::map<std::string, std::string> Correr(const std::string& guion, const std::string& dir,
-                                          const std::vector<std::string>& fotos, std::string* fallo) {
+                                          const std::vector<std::string>& fotos,
+                                          std::string* fallo) {
   fs::remove_all(dir);
   fs::create_directories(dir + "/home");
-  std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
-                                   "--input", guion, "--trace", dir + "/trace",
-                                   "--record", dir + "/record", "--frames", "200000"};
+  std::vector<std::string> args = {BASURIX_BINARY, "--headless",    "--data",   BASURIX_DATA_DIR,
+                                   "--input",      guion,           "--trace",  dir + "/trace",
+                                   "--record",     dir + "/record", "--frames", "200000"};
   for (const std::string& n : fotos) {
     args.push_back("--screenshot");
     args.push_back(n + ":" + dir + "/shot-" + n + ".png");
   }
   const std::string home = dir + "/home";
   const proceso::Salida s = proceso::Ejecutar(
-      args, {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
+      args,
+      {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
   if (s.estado != 0) *fallo = "exit " + std::to_string(s.estado) + ": " + s.err;
 
   std::map<std::string, std::string> r;

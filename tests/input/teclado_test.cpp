@@ -1,9 +1,10 @@
+#include "input/TECLADO.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "input/TECLADO.h"
 #include "pc/machine.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The level table by the rules it keeps, and a few entries worked out by hand.
+#include "levels/niveles.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "levels/niveles.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ class Niveles : public ::testing::Test {
 };
 
 bool Iguales(const sprite& a, const sprite& b) {
-  return a.x == b.x && a.y == b.y && a.x1 == b.x1 && a.y1 == b.y1 && a.vx == b.vx &&
-         a.vy == b.vy && a.s == b.s && a.sp1 == b.sp1 && a.f == b.f && a.nsp == b.nsp &&
-         a.modo == b.modo && a.morir == b.morir && a.tiempo == b.tiempo;
+  return a.x == b.x && a.y == b.y && a.x1 == b.x1 && a.y1 == b.y1 && a.vx == b.vx && a.vy == b.vy &&
+         a.s == b.s && a.sp1 == b.sp1 && a.f == b.f && a.nsp == b.nsp && a.modo == b.modo &&
+         a.morir == b.morir && a.tiempo == b.tiempo;
 }
 
 const char* const kMundos[6] = {"", "desierto", "selva", "polo", "mar", "ciudad"};

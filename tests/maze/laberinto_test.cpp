@@ -1,3 +1,5 @@
+#include "maze/laberinto.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "maze/laberinto.h"
 #include "pc/machine.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(Laberinto, AcceptedFiles) {
 
 TEST_F(Laberinto, CrIsDroppedWhereverItIs) {
   std::string bytes = Lineas(11);
-  bytes.insert(45, "\r");  // inside row 2
+  bytes.insert(45, "\r");   // inside row 2
   bytes.insert(3, "\r\r");  // inside row 0
   Escribir("mapa.dat", bytes);
   EXPECT_EQ(LeerLaberinto("mapa.dat"), 0);
@@ -173,8 +174,8 @@ TEST_F(Laberinto, CtrlZEndsTheFile) {
 
 TEST_F(Laberinto, FileEndingOnItsFirstLine) {
   // Whether ended by Ctrl-Z or by the end of the file, the cells given are kept.
-  for (std::string bytes : {FilaArchivo(0).substr(0, 6) + "\x1a" + "ignored\n",
-                            FilaArchivo(0).substr(0, 6)}) {
+  for (std::string bytes :
+       {FilaArchivo(0).substr(0, 6) + "\x1a" + "ignored\n", FilaArchivo(0).substr(0, 6)}) {
     Marcar();
     Escribir("mapa.dat", bytes);
     EXPECT_EQ(LeerLaberinto("mapa.dat"), 0);

@@ -1,3 +1,5 @@
+#include "video/V320400.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include "pc/machine.h"
 #include "pc/vga_regs.h"
 #include "video/HARD.h"
-#include "video/V320400.h"
 
 namespace {
 
@@ -48,12 +49,13 @@ TEST_F(Paged, InitLeavesTheUnchainedRegistersAndTheModeSetsPalette) {
     uint16_t puerto;
     uint8_t registro, valor;
   } const casos[] = {
-      {pc::kGcIndex, 5, 0x40},     {pc::kGcIndex, 6, 0x04},     {pc::kSeqIndex, 4, 0x06},
-      {pc::kCrtcIndex, 9, 0x40},   {pc::kCrtcIndex, 0x14, 0x00}, {pc::kCrtcIndex, 0x17, 0xE3},
+      {pc::kGcIndex, 5, 0x40},      {pc::kGcIndex, 6, 0x04},      {pc::kSeqIndex, 4, 0x06},
+      {pc::kCrtcIndex, 9, 0x40},    {pc::kCrtcIndex, 0x14, 0x00}, {pc::kCrtcIndex, 0x17, 0xE3},
       {pc::kCrtcIndex, 0x0C, 0x00}, {pc::kSeqIndex, 2, 0x0F},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(Leer(c.puerto, c.registro), c.valor) << std::hex << c.puerto << " " << int(c.registro);
+    EXPECT_EQ(Leer(c.puerto, c.registro), c.valor)
+        << std::hex << c.puerto << " " << int(c.registro);
   EXPECT_EQ(std::vector<uint8_t>(pc::Dac(), pc::Dac() + 768), dac);
   int w, h;
   pc::Snapshot(&w, &h);
@@ -93,9 +95,9 @@ TEST_F(Paged, SetPixLandsOnPlaneXMod4AtByte80YPlusXDiv4) {
     int plano;
     unsigned byte;
   } const casos[] = {
-      {SEGPAGINA0, 0, 0, 0, 0},       {SEGPAGINA0, 1, 0, 1, 0},
-      {SEGPAGINA0, 2, 0, 2, 0},       {SEGPAGINA0, 3, 0, 3, 0},
-      {SEGPAGINA0, 4, 0, 0, 1},       {SEGPAGINA0, 319, 399, 3, 31999},
+      {SEGPAGINA0, 0, 0, 0, 0},           {SEGPAGINA0, 1, 0, 1, 0},
+      {SEGPAGINA0, 2, 0, 2, 0},           {SEGPAGINA0, 3, 0, 3, 0},
+      {SEGPAGINA0, 4, 0, 0, 1},           {SEGPAGINA0, 319, 399, 3, 31999},
       {SEGPAGINA1, 5, 1, 1, 0x8000 + 81}, {SEGPAGINA1, 319, 399, 3, 0x8000 + 31999},
   };
   for (const auto& c : casos) {

@@ -1,10 +1,10 @@
-#include "pc/synth.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "pc/synth.h"
 
 using pc::SpeakerSynth;
 

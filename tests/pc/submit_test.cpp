@@ -95,8 +95,7 @@ TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   Correr(repeticion::Guion("COLA", 5));
   pc::StopSubmitting();
   const std::string dicho = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(dicho.find("basurix: cannot send a score to " + nadie.url + ": "),
-            std::string::npos)
+  EXPECT_NE(dicho.find("basurix: cannot send a score to " + nadie.url + ": "), std::string::npos)
       << dicho;
   EXPECT_NE(dicho.find("; it waits in " + pc::QueueDir() + "\n"), std::string::npos) << dicho;
   std::vector<fs::path> cola;

@@ -1,4 +1,6 @@
 // The program's start-up, attract loop and shut-down, run headless.
+#include "shell/BASURIX.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/machine.h"
-#include "common/globales.h"
-#include "shell/BASURIX.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ TEST_F(Basurix, EscAndOneInTheSameFramePlayTheGameFirst) {
   uint64_t t = kPresentation + kMenuPage + 20;
   // ESC is still held when the game starts, so it ends at its first pass; the
   // score of 0 earns row 0 of a missing table and ENTER ends the name entry.
-  std::string script = std::to_string(t) + " down 1\n" + std::to_string(t) + " down 2\n" +
-                       "100000 down 28\n";
+  std::string script =
+      std::to_string(t) + " down 1\n" + std::to_string(t) + " down 2\n" + "100000 down 28\n";
   std::remove((data + "/zampi.sco").c_str());
   EXPECT_EQ(Run(script), 0);
   std::fclose(trace);
@@ -156,8 +157,7 @@ TEST_F(Basurix, KeyTwoRedefinesTheKeysAndReturnsToTheMenu) {
   uint64_t t = kPresentation + kMenuPage + 20;
   std::string script = std::to_string(t) + " down 3\n" + std::to_string(t + 1) + " up 3\n" +
                        "5000 down 30\n5001 down 31\n5002 down 32\n5003 down 33\n" +
-                       "5004 up 30\n5004 up 31\n5004 up 32\n5004 up 33\n" +
-                       "6000 down 1\n";
+                       "5004 up 30\n5004 up 31\n5004 up 32\n5004 up 33\n" + "6000 down 1\n";
   Run(script, true);
   EXPECT_EQ(TeclaDerecha, 30);
   EXPECT_EQ(TeclaIzquierda, 31);

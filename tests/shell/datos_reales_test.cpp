@@ -24,7 +24,8 @@ class DatosReales : public banco::Banco {
 
   void SetUp() override {
     // The game data is built before the tests: without it the build is broken.
-    ASSERT_TRUE(fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw")) << "no game data in " BASURIX_DATA_DIR;
+    ASSERT_TRUE(fs::exists(fs::path(BASURIX_DATA_DIR) / "letras.raw"))
+        << "no game data in " BASURIX_DATA_DIR;
     Banco::SetUp();
     // A copy: the name entry writes its file beside the data.
     for (const auto& e : fs::directory_iterator(BASURIX_DATA_DIR))
@@ -55,7 +56,8 @@ class DatosReales : public banco::Banco {
   int Tinta(int x, int y, int w) {
     int n = 0;
     for (int dy = 0; dy < 16; ++dy)
-      for (int dx = 0; dx < w; ++dx) n += VGA[(y + dy) * 320 + x + dx] != fondo[(y + dy) * 320 + x + dx];
+      for (int dx = 0; dx < w; ++dx)
+        n += VGA[(y + dy) * 320 + x + dx] != fondo[(y + dy) * 320 + x + dx];
     return n;
   }
 };
@@ -92,7 +94,8 @@ TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
   for (std::string l; std::getline(in, l);) {
     if (l.rfind("glyph ", 0) == 0) {
       std::string nombre = l.substr(6);
-      actual = static_cast<unsigned char>(nombre.size() == 1 ? nombre[0] : std::stoi(nombre.substr(2), nullptr, 16));
+      actual = static_cast<unsigned char>(
+          nombre.size() == 1 ? nombre[0] : std::stoi(nombre.substr(2), nullptr, 16));
     } else if (l.rfind("  ", 0) == 0 && actual) {
       formas[actual].push_back(l.substr(2));
     }
@@ -103,7 +106,8 @@ TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
     ASSERT_EQ(r.x2 - r.x1, 15) << "byte " << int(c);
     int malos = 0;
     for (int y = 0; y < 12; ++y)
-      for (int x = 0; x < 11; ++x) malos += (filas[y][x] == '#') != (hoja[(r.y1 + 2 + y) * 160 + r.x1 + 2 + x] >= 232);
+      for (int x = 0; x < 11; ++x)
+        malos += (filas[y][x] == '#') != (hoja[(r.y1 + 2 + y) * 160 + r.x1 + 2 + x] >= 232);
     EXPECT_EQ(malos, 0) << "byte " << int(c);
   }
 }

@@ -1,3 +1,5 @@
+#include "shell/paginas.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/paginas.h"
 #include "text/banco.h"
 
 namespace {
@@ -34,7 +35,8 @@ constexpr int kPaginasDeTexto[] = {0, 2, 3, 4, 5};
 // The page's own lines, as the screen must show them.
 std::vector<Linea> Lineas(int pagina) {
   std::vector<Linea> v;
-  for (const linea* l = LineasPagina(pagina); l && l->texto; ++l) v.push_back({l->texto, l->x, l->y});
+  for (const linea* l = LineasPagina(pagina); l && l->texto; ++l)
+    v.push_back({l->texto, l->x, l->y});
   return v;
 }
 
@@ -96,7 +98,8 @@ TEST_F(Paginas, TheMenuAndTheInstructionsSayWhatTheGameIs) {
   for (const auto& c : casos) {
     const std::vector<Linea> l = Lineas(c.pagina);
     bool esta = false;
-    for (const Linea& x : l) esta |= x.texto == c.linea.texto && x.x == c.linea.x && x.y == c.linea.y;
+    for (const Linea& x : l)
+      esta |= x.texto == c.linea.texto && x.x == c.linea.x && x.y == c.linea.y;
     EXPECT_TRUE(esta) << "page " << c.pagina << ": " << c.linea.texto;
   }
   EXPECT_EQ(LineasPagina(1), nullptr);

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "common/globales.h"
 #include "text/TEXTO.h"
 #include "video/HARD.h"
 

@@ -1,3 +1,5 @@
+#include "video/HARD.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "video/HARD.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ class Hard : public ::testing::Test {
 
 TEST_F(Hard, FadePalTruncatesTowardTheStart) {
   uint8_t a[768] = {}, b[768] = {};
-  a[0] = 63;   // entry 0 red fades 63 -> 0
-  b[4] = 63;   // entry 1 green fades 0 -> 63
-  b[8] = 1;    // entry 2 blue: 1 stays 0 until the last step
+  a[0] = 63;  // entry 0 red fades 63 -> 0
+  b[4] = 63;  // entry 1 green fades 0 -> 63
+  b[8] = 1;   // entry 2 blue: 1 stays 0 until the last step
   FadePal(a, b, 64);
   std::vector<int> down = Component(0, 0), up = Component(1, 1), one = Component(2, 2);
   ASSERT_EQ(down.size(), 65u);  // pasos + 1 frames
@@ -177,8 +178,7 @@ TEST_F(Hard, SheetCellsAndBlockRestore) {
   std::vector<uint8_t> screen(64000, 5);
   PutFondo(sheet.data(), 32, 40, 32, 40, screen.data());
   PutSprite(32, 40, CeldaSprite(sheet.data(), 0), screen.data());
-  for (int y = 0; y < 20; ++y)
-    EXPECT_EQ(screen[(40 + y) * 320 + 32], sheet[y * 320]) << y;
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(screen[(40 + y) * 320 + 32], sheet[y * 320]) << y;
   EXPECT_EQ(screen[60 * 320 + 32], 5);  // row 20 untouched
   std::vector<uint8_t> copy(64000, 0);
   Dibujar320200(sheet.data(), 0, 0, copy.data(), 0, 0, 320, 200);

@@ -9,4 +9,4 @@
 namespace pc::sdl {
 // nullptr and `error` set when no window can be opened.
 std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
-}
+}  // namespace pc::sdl

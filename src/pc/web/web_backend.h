@@ -10,4 +10,4 @@ namespace pc::web {
 // Mounts the browser's storage for the player's files and hands the page
 // the key table; never fails.
 std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
-}
+}  // namespace pc::web

@@ -200,8 +200,8 @@ TEST_F(Backend, GamepadsPlugInAndPressKeys) {
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // a window without a screen has no focus
   Open(true);
   pc::WaitRetrace();  // the first frame is up: the gamepads are looked for
-  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  const int device = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(device, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(device);
   ASSERT_TRUE(joy);
@@ -235,9 +235,11 @@ TEST_F(Backend, GamepadsPlugInAndPressKeys) {
 // The names the settings and the scripts use are SDL's own.
 TEST(PadNames, AreSdlsButtonsAndAxes) {
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-    EXPECT_STREQ(pc::PadButtonName(b), SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)));
+    EXPECT_STREQ(pc::PadButtonName(b),
+                 SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)));
   for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-    EXPECT_STREQ(pc::PadAxisName(a), SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a)));
+    EXPECT_STREQ(pc::PadAxisName(a),
+                 SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a)));
   EXPECT_EQ(SDL_CONTROLLER_BUTTON_MAX, pc::kPadButtons);
   EXPECT_EQ(SDL_CONTROLLER_AXIS_MAX, pc::kPadAxes);
 }
@@ -310,7 +312,8 @@ TEST_F(Backend, SpeakerToneReachesTheSoundCard) {
   EXPECT_LT(dbfs, -17);
   // And then silence.
   double tail = 0;
-  for (size_t i = v.size() - 2400; i < v.size(); ++i) tail = std::max(tail, std::fabs(double(v[i])));
+  for (size_t i = v.size() - 2400; i < v.size(); ++i)
+    tail = std::max(tail, std::fabs(double(v[i])));
   EXPECT_LT(tail, 1e-3);
 }
 
