@@ -57,6 +57,18 @@ void Scaler::Configure(const Box& box, int pw, int ph, Scaling scaling) {
   }
   across_.assign(static_cast<size_t>(box.w), 0);
   mixed_.assign(static_cast<size_t>(pw), 0);
+  auto reach = [](const std::vector<Tap>& taps, int n, std::vector<int>* first, std::vector<int>* last) {
+    first->assign(static_cast<size_t>(n), -1);
+    last->assign(static_cast<size_t>(n), -1);
+    for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+      for (int p : {taps[i].a, taps[i].b}) {
+        if ((*first)[p] < 0) (*first)[p] = i;
+        (*last)[p] = i;
+      }
+    }
+  };
+  reach(xs_, pw, &first_x_, &last_x_);
+  reach(ys_, ph, &first_y_, &last_y_);
 }
 
 void Scaler::Across(const uint32_t* in, uint32_t* out) const {
@@ -93,6 +105,37 @@ void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pit
     }
     std::memcpy(out, across_.data(), sizeof(uint32_t) * box_.w);
   }
+}
+
+Box Scaler::DrawPart(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int sx0,
+                     int sx1, int sy0, int sy1) {
+  // A pixel of the picture too small to reach the window reaches nothing:
+  // widen to the nearest that do.
+  while (sx0 > 0 && first_x_[sx0] < 0) --sx0;
+  while (sx1 + 1 < static_cast<int>(last_x_.size()) && last_x_[sx1] < 0) ++sx1;
+  while (sy0 > 0 && first_y_[sy0] < 0) --sy0;
+  while (sy1 + 1 < static_cast<int>(last_y_.size()) && last_y_[sy1] < 0) ++sy1;
+  const int x0 = std::max(0, first_x_[sx0]), x1 = last_x_[sx1];
+  const int y0 = std::max(0, first_y_[sy0]), y1 = last_y_[sy1];
+  if (x1 < x0 || y1 < y0) return Box();
+  // The picture's columns those window pixels take.
+  const int in0 = xs_[x0].a, in1 = std::max(xs_[x1].a, xs_[x1].b);
+  for (int y = y0; y <= y1; ++y) {
+    const Tap& t = ys_[y];
+    const uint32_t* a = src + static_cast<size_t>(t.a) * src_pitch;
+    const uint32_t* row = a;
+    if (t.w) {
+      const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
+      for (int x = in0; x <= in1; ++x) mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      row = mixed_.data();
+    }
+    uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
+    for (int x = x0; x <= x1; ++x) {
+      const Tap& u = xs_[x];
+      out[x] = u.w ? Mix(row[u.a], row[u.b], static_cast<uint32_t>(u.w)) : row[u.a];
+    }
+  }
+  return Box{box_.x + x0, box_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 void Scaler::Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const {

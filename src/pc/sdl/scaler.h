@@ -25,6 +25,10 @@ class Scaler {
   // `src` rows `src_pitch` pixels apart; `dst` is the window's pixel (0, 0),
   // rows `dst_pitch` pixels apart, 0x00RRGGBB.
   void Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch);
+  // Only the part of the window that the picture's pixels sx0..sx1 of rows
+  // sy0..sy1 reach (inclusive), drawn as Draw draws it; returns that part.
+  Box DrawPart(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int sx0, int sx1,
+               int sy0, int sy1);
   // 0xAARRGGBB pixels of aw x ah over the box, the nearest of them each time.
   void Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const;
 
@@ -39,6 +43,9 @@ class Scaler {
 
   Box box_;
   std::vector<Tap> xs_, ys_;
+  // The window's first and last pixel that each of the picture's columns
+  // and rows reaches.
+  std::vector<int> first_x_, last_x_, first_y_, last_y_;
   std::vector<int> repeats_;  // when nothing is blended across: how often each pixel is repeated
   std::vector<uint32_t> across_;  // a source row scaled across
   std::vector<uint32_t> mixed_;   // two source rows mixed, at the picture's width

@@ -167,6 +167,11 @@ class SdlBackend final : public Backend {
   int frame_w_ = 0, frame_h_ = 0;
   std::vector<uint32_t> notice_;                             // the pause notice's pixels
   int laid_w_ = 0, laid_h_ = 0, laid_pw_ = 0, laid_ph_ = 0;  // what the scaler was set up for
+  // The picture as last put up, and whether the next one must go up whole
+  // (the window was exposed, resized, or the pause notice came or went):
+  // otherwise only the rows that changed are scaled and put up.
+  std::vector<uint32_t> put_;
+  bool put_whole_ = true, put_paused_ = false;
 
   Scaling scaling_ = Scaling::Sharp;
   Aspect aspect_ = Aspect::FourThree;
@@ -523,17 +528,54 @@ void SdlBackend::DrawIntoSurface() {
   }
   uint32_t* px = static_cast<uint32_t*>(s->pixels);
   const int pitch = s->pitch / 4;
-  scaler_.Draw(frame_.data(), kMaxDisplayW, px, pitch);
-  if (paused_) {
-    if (notice_.empty()) {
-      notice_.resize(kOverlayW * kOverlayH);
-      PauseOverlay(notice_.data());
+  const bool whole = !laid || put_whole_ || paused_ || put_paused_;
+  // The parts of the window that changed: bands of changed rows, each as wide
+  // as its changes. A game frame changes a few actors and a digit; a page of
+  // text, its text.
+  std::vector<SDL_Rect> parts;
+  if (whole) {
+    scaler_.Draw(frame_.data(), kMaxDisplayW, px, pitch);
+    if (paused_) {
+      if (notice_.empty()) {
+        notice_.resize(kOverlayW * kOverlayH);
+        PauseOverlay(notice_.data());
+      }
+      scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
     }
-    scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
+    parts.push_back(laid ? Rect(box) : SDL_Rect{0, 0, s->w, s->h});
+    put_ = frame_;
+  } else {
+    int band = -1, bx0 = 0, bx1 = 0;
+    auto flush = [&](int last_row) {
+      if (band < 0) return;
+      const Box b = scaler_.DrawPart(frame_.data(), kMaxDisplayW, px, pitch, bx0, bx1, band, last_row);
+      if (b.w > 0 && b.h > 0) parts.push_back(Rect(b));
+      band = -1;
+    };
+    for (int y = 0; y < frame_h_; ++y) {
+      const uint32_t* now = frame_.data() + static_cast<size_t>(y) * kMaxDisplayW;
+      uint32_t* was = put_.data() + static_cast<size_t>(y) * kMaxDisplayW;
+      int x0 = 0, x1 = frame_w_ - 1;
+      while (x0 <= x1 && now[x0] == was[x0]) ++x0;
+      if (x0 > x1) {
+        flush(y - 1);
+        continue;
+      }
+      while (now[x1] == was[x1]) --x1;
+      std::memcpy(was + x0, now + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0 + 1));
+      if (band < 0) {
+        band = y, bx0 = x0, bx1 = x1;
+      } else {
+        bx0 = std::min(bx0, x0), bx1 = std::max(bx1, x1);
+      }
+    }
+    flush(frame_h_ - 1);
   }
+  put_whole_ = false;
+  put_paused_ = paused_;
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  const SDL_Rect all = {0, 0, s->w, s->h}, picture = Rect(box);
-  SDL_UpdateWindowSurfaceRects(window_, laid ? &picture : &all, 1);
+  if (!parts.empty())
+    SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size()));
   shown_ = Clock::now();
 }
 
@@ -659,7 +701,9 @@ void SdlBackend::OnWindow(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      // While the game waits for a key no frame comes: keep the window drawn.
+      // While the game waits for a key no frame comes: keep the window drawn,
+      // all of it, whatever the display server lost.
+      put_whole_ = true;
       Draw();
       break;
     default:

@@ -104,4 +104,49 @@ TEST(Scaler, DrawsIntoItsBoxAndBlendsTheNotice) {
   EXPECT_EQ(out[0], 0x123456u);
 }
 
+// A part drawn over the picture as it was, after a change of the picture
+// inside the part, gives the window the whole picture drawn afresh would,
+// at every scaling; and the window outside the part is left alone.
+TEST(Scaler, APartDrawnIsTheWholeDrawnAfresh) {
+  const int pw = 320, ph = 200;
+  std::vector<uint32_t> before(static_cast<size_t>(pw) * ph), after;
+  for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  struct Case {
+    Scaling scaling;
+    int ow, oh;
+  } cases[] = {{Scaling::Nearest, 960, 720}, {Scaling::Sharp, 960, 720}, {Scaling::Sharp, 1440, 1080},
+               {Scaling::Sharp, 333, 211}, {Scaling::Integer, 640, 400}};
+  // The changed rectangles: an actor's cell, a digit at the edge, one pixel
+  // in the corners, a whole row.
+  const int parts[][4] = {{100, 115, 40, 59}, {302, 319, 180, 196}, {0, 0, 0, 0},
+                          {319, 319, 199, 199}, {0, 319, 77, 77}};
+  for (const Case& c : cases) {
+    const Box box{5, 3, c.ow, c.oh};
+    const int stride = c.ow + 10;
+    for (const auto& p : parts) {
+      after = before;
+      for (int y = p[2]; y <= p[3]; ++y)
+        for (int x = p[0]; x <= p[1]; ++x) after[y * pw + x] ^= 0x5A5A5A;
+      pc::sdl::Scaler s;
+      s.Configure(box, pw, ph, c.scaling);
+      std::vector<uint32_t> fresh(static_cast<size_t>(stride) * (c.oh + 6), 0x123456), part;
+      s.Draw(after.data(), pw, fresh.data(), stride);
+      part.assign(fresh.size(), 0x123456);
+      s.Draw(before.data(), pw, part.data(), stride);
+      const std::vector<uint32_t> old = part;
+      const Box b = s.DrawPart(after.data(), pw, part.data(), stride, p[0], p[1], p[2], p[3]);
+      EXPECT_EQ(part, fresh) << c.ow << "x" << c.oh << " part " << p[0] << "," << p[2];
+      // Nothing outside the part it says it drew.
+      for (int y = 0; y < c.oh + 6; ++y)
+        for (int x = 0; x < stride; ++x) {
+          const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+          if (!inside && part[y * stride + x] != old[y * stride + x]) {
+            ADD_FAILURE() << "drawn outside the part at " << x << "," << y;
+            return;
+          }
+        }
+    }
+  }
+}
+
 }  // namespace
