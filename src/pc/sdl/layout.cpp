@@ -1,5 +1,6 @@
 #include "pc/sdl/layout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pc::sdl {
@@ -18,11 +19,15 @@ Box PictureBox(int ow, int oh, int pw, int ph, Scaling scaling, Aspect aspect) {
   const int64_t sw = aspect == Aspect::FourThree ? kAspectW : pw;
   const int64_t sh = aspect == Aspect::FourThree ? kAspectH : ph;
   if (scaling == Scaling::Integer) {
-    // Rows kx * sh * pw / (sw * ph) times a pixel's width, to the nearest whole number.
+    // Rows kx * sh * pw / (sw * ph) times a pixel's width, to the nearest whole number;
+    // when that is too tall, the whole number below the shape: a 960x720 window shows
+    // 3 x 3 (960x600) rather than falling back to 2 x 2, which is no truer a shape.
     for (int kx = ow / pw; kx >= 1; --kx) {
-      int ky = static_cast<int>((2 * kx * sh * pw + sw * ph) / (2 * sw * ph));
-      if (ky < 1) ky = 1;
-      if (ky * ph <= oh) return Centred(ow, oh, kx * pw, ky * ph);
+      const int64_t exact2 = 2 * kx * sh * pw;  // twice the exact rows, times sw * ph
+      const int nearest = std::max(1, static_cast<int>((exact2 + sw * ph) / (2 * sw * ph)));
+      const int below = std::max(1, static_cast<int>(exact2 / (2 * sw * ph)));
+      for (int ky : {nearest, below})
+        if (ky * ph <= oh) return Centred(ow, oh, kx * pw, ky * ph);
     }
   }
   if (ow * sh > oh * sw) return Centred(ow, oh, static_cast<int>(oh * sw / sh), oh);

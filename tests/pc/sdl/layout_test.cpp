@@ -20,8 +20,10 @@ TEST(Layout, PictureBoxForEveryScalingAndShape) {
       // The default window: a 4:3 picture fills it whatever the scaling.
       {960, 720, 320, 200, Scaling::Sharp, Aspect::FourThree, {0, 0, 960, 720}},
       {960, 720, 320, 200, Scaling::Nearest, Aspect::FourThree, {0, 0, 960, 720}},
-      // Whole multiples only: 2 across and 2 down (2.4 rounds to 2) fit, 3 and 4 do not.
-      {960, 720, 320, 200, Scaling::Integer, Aspect::FourThree, {160, 160, 640, 400}},
+      // Whole multiples only: 3 across and 4 down (3.6 rounds to 4) do not fit, so 3 down.
+      {960, 720, 320, 200, Scaling::Integer, Aspect::FourThree, {0, 60, 960, 600}},
+      // 2 across, 2 down (2.4 rounds to 2) when 3 across do not fit.
+      {959, 720, 320, 200, Scaling::Integer, Aspect::FourThree, {159, 160, 640, 400}},
       // Full screen on a wide monitor: bars at the sides.
       {1920, 1080, 320, 200, Scaling::Sharp, Aspect::FourThree, {240, 0, 1440, 1080}},
       {1920, 1080, 320, 200, Scaling::Integer, Aspect::FourThree, {320, 40, 1280, 1000}},  // 4 x 5
