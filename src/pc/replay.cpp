@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -18,6 +18,32 @@ int HexDigit(char c) {
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A header line's words, split at blanks (the page's build has no streams).
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i])) ++i;
+    size_t j = i;
+    while (j < line.size() && !blank(line[j])) ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// A word of decimal digits, or 0 when it is anything else (or too long).
+unsigned long Decimal(const std::string& word) {
+  if (word.empty() || word.size() > 9) return 0;
+  unsigned long v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return v;
 }
 
 }  // namespace
@@ -44,26 +70,26 @@ std::string ReplayHeader(const ReplayStart& start) {
 
 bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* error) {
   *start = ReplayStart();
-  std::istringstream in(text);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  size_t at = 0;
+  for (int number = 1; at < text.size(); ++number) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(at, eol - at);
+    at = eol + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (line[0] != '#') break;  // the first event: the header is over
+    const std::vector<std::string> w = Words(line);
     auto fail = [&](const char* what) {
       *error = "line " + std::to_string(number) + ": bad " + what + " line";
       return false;
     };
-    std::istringstream w(line.substr(1));
-    std::string word;
-    w >> word;
     if (StartsWith(line, "# basurix ")) {
-      std::string data_word;
-      if (!(w >> start->version >> data_word >> start->data) || data_word != "data")
-        return fail("version");
+      if (w.size() < 5 || w[3] != "data") return fail("version");
+      start->version = w[2];
+      start->data = w[4];
     } else if (StartsWith(line, "# table ")) {
-      std::string hex;
-      w >> hex;
+      const std::string hex = w.size() > 2 ? w[2] : std::string();
       if (hex.size() % 2 || hex.size() > 2 * 4096) return fail("table");
       start->table.clear();
       for (size_t i = 0; i < hex.size(); i += 2) {
@@ -73,10 +99,11 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
       }
       start->has_table = true;
     } else if (StartsWith(line, "# keys ")) {
-      for (uint16_t& k : start->keys) {
-        unsigned v = 0;
-        if (!(w >> v) || v < 1 || v > 0xE07F) return fail("keys");
-        k = static_cast<uint16_t>(v);
+      if (w.size() < 6) return fail("keys");
+      for (int i = 0; i < 4; ++i) {
+        const unsigned long v = Decimal(w[2 + i]);
+        if (v < 1 || v > 0xE07F) return fail("keys");
+        start->keys[i] = static_cast<uint16_t>(v);
       }
       start->has_keys = true;
     }

@@ -318,6 +318,11 @@ async function desk() {
             ratio: window.devicePixelRatio, touch: window.basurix.touch()};
   });
   check(shape.title === 'BASURIX', 'the page shows the game\'s name');
+  // What a first visit fetches (the page, its scripts and modules) as the
+  // page's server sends it, gzipped: at most 150 KiB.
+  const wire = fs.readdirSync(root).filter((n) => /\.(html|js|wasm)\.gz$/.test(n) && n !== 'sw.js.gz')
+      .reduce((sum, n) => sum + fs.statSync(path.join(root, n)).size, 0);
+  check(wire > 0 && wire <= 150 * 1024, `the page is ${(wire / 1024).toFixed(1)} KiB gzipped on the wire, at most 150 KiB`);
   check(/^\d+\.\d+/.test(shape.version) && shape.version === shape.build, `the page shows the version ${shape.version}`);
   check(/ENTER accept/.test(shape.keys) && /ESC/.test(shape.keys) && /F1 pause/.test(shape.keys) && /F5 sound/.test(shape.keys),
         `the page shows the keys in English: "${shape.keys}"`);

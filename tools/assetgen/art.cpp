@@ -1,6 +1,6 @@
 // Text-art sheets: pictures written one character per colour (see assets/README.md).
 #include <algorithm>
-#include <sstream>
+#include <cctype>
 
 #include "gen.h"
 
@@ -46,9 +46,12 @@ Image Transform(const Image& src, const std::string& op, const std::map<std::str
     r.Blit(it->second, 0, 0, 0);
   } else if (op.rfind("shift:", 0) == 0) {
     int dx = 0, dy = 0;
-    char comma;
-    std::istringstream in(op.substr(6));
-    if (!(in >> dx >> comma >> dy)) Fail(file, line, "shift wants shift:DX,DY");
+    const std::string args = op.substr(6);
+    const char* p = args.c_str();
+    bool ok = TakeInt(&p, &dx);
+    while (ok && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    ok = ok && *p++ && TakeInt(&p, &dy);  // any one character between, as >> a char reads it
+    if (!ok) Fail(file, line, "shift wants shift:DX,DY");
     r = Image(src.w, src.h);
     for (int y = 0; y < src.h; ++y)
       for (int x = 0; x < src.w; ++x)
@@ -69,12 +72,9 @@ ArtSheet LoadArt(const std::vector<std::string>& paths, const Palette& pal, int 
 
   std::map<char, int> legend;  // one legend for all the files of a sheet, in order
   for (const auto& path : paths) {
-    std::istringstream in(ReadText(path));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
+    std::vector<std::string> lines = Lines(ReadText(path));
+    for (std::string& l : lines)
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      lines.push_back(l);
-    }
     size_t i = 0;
     auto place = [&](const Image& pic, int x, int y, int pw, int ph, const std::string& what, int line) {
       if (x < 0 || y < 0 || x + pw > w || y + ph > h) Fail(path, line, what + " lies outside the sheet");
@@ -91,9 +91,7 @@ ArtSheet LoadArt(const std::vector<std::string>& paths, const Palette& pal, int 
       ++i;
       if (line.empty() || line[0] == ';' || std::all_of(line.begin(), line.end(), ::isspace)) continue;
       if (line[0] == ' ') Fail(path, ln, "picture rows belong under a 'cell', 'block' or 'pic' line");
-      std::istringstream ws(line);
-      std::vector<std::string> t;
-      for (std::string s; ws >> s;) t.push_back(s);
+      const std::vector<std::string> t = Split(line);
 
       if (t[0] == "legend" || t[0] == "map") {
         bool isMap = t[0] == "map";
@@ -101,9 +99,7 @@ ArtSheet LoadArt(const std::vector<std::string>& paths, const Palette& pal, int 
         auto& m = maps[isMap ? t[1] : ""];
         for (;; ++i) {
           if (i >= lines.size()) Fail(path, ln, "missing 'end'");
-          std::istringstream es(lines[i]);
-          std::vector<std::string> e;
-          for (std::string s; es >> s;) e.push_back(s);
+          const std::vector<std::string> e = Split(lines[i]);
           if (e.empty() || e[0][0] == ';') continue;
           if (e[0] == "end") {
             ++i;

@@ -2,10 +2,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "gen.h"
 
@@ -29,32 +29,27 @@ int Palette::Index(const std::string& name) const {
 
 static bool ParseRgb(const std::string& s, Rgb* out) {
   int r, g, b;
-  char c1, c2;
-  std::istringstream in(s);
-  if (!(in >> r >> c1 >> g >> c2 >> b) || c1 != ',' || c2 != ',') return false;
+  const char* p = s.c_str();
+  auto comma = [&p] {
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return *p == ',' ? (++p, true) : false;
+  };
+  if (!TakeInt(&p, &r) || !comma() || !TakeInt(&p, &g) || !comma() || !TakeInt(&p, &b)) return false;
   if (r < 0 || r > 63 || g < 0 || g > 63 || b < 0 || b > 63) return false;
   *out = {r, g, b};
   return true;
 }
 
-static std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> w;
-  std::istringstream in(line.substr(0, line.find('#')));
-  std::string t;
-  while (in >> t) w.push_back(t);
-  return w;
-}
+static std::vector<std::string> Words(const std::string& line) { return Split(line.substr(0, line.find('#'))); }
 
 Palette LoadPalette(const std::string& path) {
   Palette p;
-  std::istringstream in(ReadText(path));
-  std::string line;
   int n = 0;
   auto name = [&](const std::string& nm, int idx) {
     if (p.names.count(nm)) Fail(path, n, "colour name '" + nm + "' used twice");
     p.names[nm] = idx;
   };
-  while (std::getline(in, line)) {
+  for (const std::string& line : Lines(ReadText(path))) {
     ++n;
     auto w = Words(line);
     if (w.empty()) continue;
@@ -217,11 +212,48 @@ void Rect(Image& im, int x, int y, int w, int h, int c) {
 // ---- Files ----------------------------------------------------------------------
 
 std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw SourceError(path + ": cannot open");
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  std::string text;
+  char buf[4096];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+  const bool bad = std::ferror(f);
+  std::fclose(f);
+  if (bad) throw SourceError(path + ": cannot read");
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    lines.push_back(text.substr(at, eol - at));
+    at = eol + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> words;
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && blank(line[i])) ++i;
+    size_t j = i;
+    while (j < line.size() && !blank(line[j])) ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+bool TakeInt(const char** p, int* v) {
+  char* end = nullptr;
+  const long n = std::strtol(*p, &end, 10);
+  if (end == *p || n < INT_MIN || n > INT_MAX) return false;
+  *v = static_cast<int>(n);
+  *p = end;
+  return true;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,5 @@
 // The font sheet "letras.raw" (160x128) and big text for the title pictures.
 #include <cstring>
-#include <sstream>
 
 #include "gen.h"
 
@@ -15,11 +14,9 @@ const int kShadow = 224;                    // black drop shadow
 
 Glyphs LoadGlyphs(const std::string& path) {
   Glyphs g;
-  std::istringstream in(ReadText(path));
-  std::string line;
   int n = 0;
   char cur = 0;
-  while (std::getline(in, line)) {
+  for (std::string line : Lines(ReadText(path))) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') {

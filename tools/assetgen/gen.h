@@ -144,6 +144,15 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
+// A source text's lines as getline gives them (no '\n', the last one kept
+// though it lacks one), and a line's words between blanks. Plain string work:
+// the generator also runs in the web page, where streams would weigh more
+// than the rest of it.
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> Split(const std::string& line);
+// A whole number at `*p` as `>>` reads one (blanks, a sign, digits); `*p`
+// is moved past it. False when there is no digit.
+bool TakeInt(const char** p, int* v);
 // RGB 8-bit PNG, no time stamp.
 // `pixels`: RGB, or RGBA when `channels` is 4, row after row.
 void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int w, int h,

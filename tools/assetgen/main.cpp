@@ -4,7 +4,6 @@
 // every picture under its palette and of each sheet, for people to look at.
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "gen.h"
 
@@ -171,6 +170,8 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   return 0;
 }
 
+const char kUsage[] = "usage: assetgen --assets DIR --out DIR [--preview DIR] [--icons DIR]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,18 +181,18 @@ int main(int argc, char** argv) {
     if ((arg == "--assets" || arg == "--out" || arg == "--preview" || arg == "--icons") && i + 1 < argc) {
       (arg == "--assets" ? assets : arg == "--out" ? out : arg == "--icons" ? icons : preview) = argv[++i];
     } else {
-      std::cerr << "usage: assetgen --assets DIR --out DIR [--preview DIR] [--icons DIR]\n";
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
   if (assets.empty() || out.empty()) {
-    std::cerr << "usage: assetgen --assets DIR --out DIR [--preview DIR]\n";
+    std::fputs(kUsage, stderr);
     return 2;
   }
   try {
     return Run(assets, out, preview, icons);
   } catch (const std::exception& e) {
-    std::cerr << "assetgen: " << e.what() << "\n";
+    std::fprintf(stderr, "assetgen: %s\n", e.what());
     return 1;
   }
 }

@@ -1,5 +1,4 @@
 // Maze files: read, checked against the rules the game relies on, copied to .dat.
-#include <sstream>
 
 #include "gen.h"
 
@@ -20,10 +19,8 @@ bool Maze::Wall(int c, int r) const {
 Maze LoadMaze(const std::string& path, const std::string& name) {
   Maze m;
   m.name = name;
-  std::istringstream in(ReadText(path));
-  std::string line;
   int n = 0;
-  while (std::getline(in, line)) {
+  for (std::string line : Lines(ReadText(path))) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (n > 11) {
