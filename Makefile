@@ -81,7 +81,8 @@ web: setup-web $(BUILD)/CMakeCache.txt
 	@command -v em++ >/dev/null || { echo "make web: no Emscripten (em++); scripts/setup installs Debian's emscripten"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS) --target gamedata
 	test -f $(BUILD)/web-build/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-build \
-	  -DBASURIX_DATA=$(abspath $(BUILD))/data -DBASURIX_WEB_OUT=$(abspath $(BUILD))/web
+	  -DBASURIX_DATA=$(abspath $(BUILD))/data -DBASURIX_WEB_OUT=$(abspath $(BUILD))/web \
+	  $(filter -DBASURIX_WERROR=%,$(CMAKE_FLAGS))
 	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
 
 web-serve: web

@@ -42,7 +42,7 @@ void InitLetras() {
     InitLetra(&Letras['A' + i], x, y, x + 15, y + 15);
   }
   for (int d = 0; d < 10; ++d) InitLetra(&Letras['0' + d], 16 * d, 48, 16 * d + 15, 63);
-  InitLetra(&Letras[' '], 144, 32, 159, 47);
+  InitLetra(&Letras[static_cast<unsigned char>(' ')], 144, 32, 159, 47);
   for (int i = 0; kSignos[i]; ++i) {
     int x = 16 * (i % 10), y = 64 + 16 * (i / 10);
     InitLetra(&Letras[static_cast<unsigned char>(kSignos[i])], x, y, x + 15, y + 15);

@@ -15,7 +15,6 @@ namespace ag {
 namespace {
 
 const int kTop = 3;       // screen row of maze row 0
-const int kMazeH = 176;   // 11 rows of 16
 const int kStatus = 179;  // first row of the status line
 
 struct Board {
