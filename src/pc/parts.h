@@ -52,6 +52,14 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
 std::string Echo(const char* w, size_t n);
 inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size()); }
 
+// script.cpp: the words of the files a user writes (input scripts, a
+// record's header, settings): blanks between them, numbers in decimal (a
+// leading 0 is no octal) within 64 bits, or in hex after 0x; the caller
+// checks the range.
+inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool Decimal(const char* w, size_t n, uint64_t* v);
+bool DecimalOrHex(const char* w, size_t n, uint64_t* v);
+
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed
 void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record

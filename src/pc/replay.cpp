@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/parts.h"
+
 namespace pc {
 namespace {
 
@@ -20,30 +22,17 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// A header line's words, split at blanks (the page's build has no streams).
+// A header line's words, split at blanks as a script's are.
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && Blank(line[i])) ++i;
     size_t j = i;
-    while (j < line.size() && !blank(line[j])) ++j;
+    while (j < line.size() && !Blank(line[j])) ++j;
     if (j > i) words.push_back(line.substr(i, j - i));
     i = j;
   }
   return words;
-}
-
-// A word of decimal digits, or 0 when it is anything else (or too long).
-unsigned long Decimal(const std::string& word) {
-  if (word.empty() || word.size() > 9) return 0;
-  unsigned long v = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return v;
 }
 
 }  // namespace
@@ -101,8 +90,8 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
     } else if (StartsWith(line, "# keys ")) {
       if (w.size() < 6) return fail("keys");
       for (int i = 0; i < 4; ++i) {
-        const unsigned long v = Decimal(w[2 + i]);
-        if (v < 1 || v > 0xE07F) return fail("keys");
+        uint64_t v = 0;
+        if (!Decimal(w[2 + i].data(), w[2 + i].size(), &v) || v < 1 || v > 0xE07F) return fail("keys");
         start->keys[i] = static_cast<uint16_t>(v);
       }
       start->has_keys = true;

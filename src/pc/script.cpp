@@ -18,9 +18,12 @@ std::vector<ScriptEvent> script;
 size_t next_event = 0;
 Pad pad(DeliverKeyByte);  // the script's gamepad
 
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool Is(const char* w, size_t n, const char* word) {
+  return n == std::strlen(word) && std::memcmp(w, word, n) == 0;
+}
 
-// Decimal digits only (a leading 0 is no octal), within 64 bits.
+}  // namespace
+
 bool Decimal(const char* w, size_t n, uint64_t* v) {
   if (n == 0) return false;
   uint64_t x = 0;
@@ -34,8 +37,7 @@ bool Decimal(const char* w, size_t n, uint64_t* v) {
   return true;
 }
 
-// A scan code: decimal, or hex after 0x.
-bool Code(const char* w, size_t n, uint64_t* v) {
+bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
   if (n > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
     uint64_t x = 0;
     for (size_t i = 2; i < n; ++i) {
@@ -50,14 +52,8 @@ bool Code(const char* w, size_t n, uint64_t* v) {
     *v = x;
     return true;
   }
-  return Decimal(w, n, v) && *v <= 0xFFFFFF;
+  return Decimal(w, n, v);
 }
-
-bool Is(const char* w, size_t n, const char* word) {
-  return n == std::strlen(word) && std::memcmp(w, word, n) == 0;
-}
-
-}  // namespace
 
 // A word of a script or a command line as an error message shows it: at
 // most 40 characters, and no byte that could upset a terminal.
@@ -99,10 +95,10 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
     size_t n[6];
     int words = 0;
     for (const char* q = p; q < stop && words < 6;) {
-      while (q < stop && Space(*q)) ++q;
+      while (q < stop && Blank(*q)) ++q;
       if (q == stop) break;
       w[words] = q;
-      while (q < stop && !Space(*q)) ++q;
+      while (q < stop && !Blank(*q)) ++q;
       n[words] = static_cast<size_t>(q - w[words]);
       ++words;
     }
@@ -131,7 +127,7 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
       if (words < 3) return fail("missing scan code");
       uint64_t v = 0;
       const bool ok =
-          Code(w[2], n[2], &v) && ((v >= 1 && v <= 127) || (v >= 0xE001 && v <= 0xE07F));
+          DecimalOrHex(w[2], n[2], &v) && ((v >= 1 && v <= 127) || (v >= 0xE001 && v <= 0xE07F));
       if (!ok)
         return fail("bad scan code '" + Echo(w[2], n[2]) +
                     "' (1..127, or 0xE0nn for an extended key)");

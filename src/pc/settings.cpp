@@ -23,32 +23,18 @@ struct Kept {
 };
 Kept kept;
 
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
-  while (a < b && Space(s[a])) ++a;
-  while (b > a && Space(s[b - 1])) --b;
+  while (a < b && Blank(s[a])) ++a;
+  while (b > a && Blank(s[b - 1])) --b;
   return s.substr(a, b - a);
 }
 
 // A whole decimal number, or hex after 0x, in 0..max.
 bool Number(const std::string& s, long max, long* v) {
-  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  const size_t from = hex ? 2 : 0;
-  if (s.size() == from || s.size() - from > 8) return false;
-  long x = 0;
-  for (size_t i = from; i < s.size(); ++i) {
-    const char c = s[i];
-    const int d = c >= '0' && c <= '9'          ? c - '0'
-                  : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                : -1;
-    if (d < 0) return false;
-    x = x * (hex ? 16 : 10) + d;
-  }
-  if (x > max) return false;
-  *v = x;
+  uint64_t x = 0;
+  if (!DecimalOrHex(s.data(), s.size(), &x) || x > static_cast<uint64_t>(max)) return false;
+  *v = static_cast<long>(x);
   return true;
 }
 
@@ -72,15 +58,15 @@ bool PadScan(const std::string& s, uint16_t* v) {
 bool Keys(const std::string& s, uint16_t keys[4]) {
   size_t p = 0;
   for (int k = 0; k < 4; ++k) {
-    while (p < s.size() && Space(s[p])) ++p;
+    while (p < s.size() && Blank(s[p])) ++p;
     size_t q = p;
-    while (q < s.size() && !Space(s[q])) ++q;
+    while (q < s.size() && !Blank(s[q])) ++q;
     long v = 0;
     if (!Number(s.substr(p, q - p), 127, &v) || v == 0 || v == kLeftShift) return false;
     keys[k] = static_cast<uint16_t>(v);
     p = q;
   }
-  while (p < s.size() && Space(s[p])) ++p;
+  while (p < s.size() && Blank(s[p])) ++p;
   return p == s.size();
 }
 
