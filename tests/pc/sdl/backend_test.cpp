@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,11 +157,27 @@ std::vector<uint32_t> PngPixels(const std::string& path, int* w, int* h) {
 }
 
 // F12 is the host's: the picture as shown goes to the player's screenshots,
-// named by the time, and the game never hears the key.
+// named by the time, and the game never hears the key; a name taken gets a
+// number. The names of these few seconds are taken beforehand, so the test
+// does not hang on which second the presses fall in.
 TEST_F(Backend, ScreenshotKeyWritesThePictureAsShown) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(std::getenv("XDG_DATA_HOME")) / "basurix/screenshots";
   fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto stamp = [](std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char s[32];
+    std::strftime(s, sizeof s, "%Y%m%d-%H%M%S", &local);
+    return std::string(s);
+  };
+  std::set<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (int k = 0; k < 4; ++k) {
+    taken.insert("basurix-" + stamp(now + k) + ".png");
+    std::ofstream(dir / *taken.rbegin()) << "taken";
+  }
   Open(true);
   pc::SetDac(5, 63, 0, 21);
   for (int i = 0; i < pc::kScreenBytes; i += 7) pc::FrameBuffer()[i] = 5;
@@ -171,14 +189,22 @@ TEST_F(Backend, ScreenshotKeyWritesThePictureAsShown) {
   }
   EXPECT_TRUE(g_bytes.empty());
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (!taken.count(n)) names.push_back(n);
+  }
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 2u);
-  // basurix-YYYYMMDD-HHMMSS.png, and in the same second a second one numbered.
-  const std::string first = names[1], second = names[0];  // '-' sorts before '.'
-  ASSERT_EQ(first.size(), std::string("basurix-20250101-120000.png").size()) << first;
-  EXPECT_EQ(first.rfind("basurix-20", 0), 0u);
-  EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.png");
+  // basurix-YYYYMMDD-HHMMSS-N.png: the second of a name taken, numbered 2,
+  // and 3 when both presses fell in the same second.
+  for (const std::string& n : names) {
+    ASSERT_EQ(n.size(), std::string("basurix-20250101-120000-2.png").size()) << n;
+    EXPECT_TRUE(taken.count(n.substr(0, n.size() - 6) + ".png")) << n;
+  }
+  EXPECT_EQ(names[0].substr(names[0].size() - 6), "-2.png");
+  if (names[0].substr(0, 23) == names[1].substr(0, 23)) {
+    EXPECT_EQ(names[1].substr(23), "-3.png");
+  }
   int w = 0, h = 0;
   std::vector<uint32_t> shown = pc::Snapshot(&w, &h);
   for (const std::string& n : names) {
