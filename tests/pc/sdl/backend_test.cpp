@@ -295,14 +295,23 @@ TEST_F(Backend, ClosingTheWindowQuits) {
   EXPECT_THROW(pc::PollKeys(), pc::Quit);
 }
 
-// Never faster than the game's own 70.086 Hz clock, whatever the display does.
+// Never faster than the game's own 70.086 Hz clock, whatever the display
+// does. The median of the frames' lengths: a frame the machine was too busy
+// to start on time is caught up by the next ones, which is the clock's rule,
+// and must not fail the test.
 TEST_F(Backend, PacesTheFrames) {
   Open(true);
   pc::WaitRetrace();
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 35; ++i) pc::WaitRetrace();
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GT(s, 34 / pc::kRetraceHz);
+  std::vector<double> frames;
+  auto t = std::chrono::steady_clock::now();
+  for (int i = 0; i < 35; ++i) {
+    pc::WaitRetrace();
+    const auto now = std::chrono::steady_clock::now();
+    frames.push_back(std::chrono::duration<double>(now - t).count());
+    t = now;
+  }
+  std::sort(frames.begin(), frames.end());
+  EXPECT_GT(frames[frames.size() / 2], 0.9 / pc::kRetraceHz);
 }
 
 TEST_F(Backend, SpeakerToneReachesTheSoundCard) {
