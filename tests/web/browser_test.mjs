@@ -687,10 +687,56 @@ async function watching() {
   await t.context.close();
 }
 
+// ---- The keys of the key screen, kept ------------------------------------------
+// Bound on the key screen, they are in the settings in the browser's storage
+// and bound again at the next visit, as the window's are at its next start.
+async function keysKept() {
+  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US'});
+  const {page} = t;
+  await page.goto(url);
+  await t.waitFrame(450, 30000);
+  // The key screen waits for each key without frames going on.
+  const waitingForKey = () => until('the key screen waiting', async () => {
+    const a = await t.frame();
+    await sleep(300);
+    return (await t.frame()) === a;
+  }, 20000);
+  await hold(page, 'Digit2', 80);
+  for (const key of ['d', 'a', 'w', 's']) {
+    await waitingForKey();
+    await hold(page, key, 80);
+  }
+  const ini = await until('the settings in the storage', async () => {
+    const text = await page.evaluate(() => localStorage.getItem('basurix:/basurix.ini'));
+    return text && Buffer.from(text, 'base64').toString('latin1');
+  }, 10000).catch(() => '');
+  check(/^keys = 32 30 17 31$/m.test(ini), `the bound keys are in the settings the page keeps (${
+        (/^keys = .*$/m.exec(ini) || ['none'])[0]})`);
+  // Leaving the page in the middle of the key screen, with three of the four
+  // keys given, keeps what was bound before, as closing the window does: the
+  // ENTER the page hands the game as it goes (for a name being typed) is no
+  // key of the player's, though it ends this screen.
+  await t.waitFrame((await t.frame()) + 300, 20000);
+  await hold(page, 'Digit2', 80);
+  for (const key of ['j', 'k', 'l']) {
+    await waitingForKey();
+    await hold(page, key, 80);
+  }
+  await waitingForKey();
+  await page.reload();
+  await t.waitFrame(450, 30000);
+  await hold(page, 'Digit1', 80);
+  const life = await until('a game', async () => (await t.trace()).find((e) => e.ev === 'life'), 20000).catch(() => null);
+  check(life && life.keys.join(' ') === '32 30 31 17', `the next visit plays with them (${life ? life.keys : 'no game'})`);
+  check(t.problems.length === 0, `no errors keeping the keys${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
 try {
   await desk();
   await phone();
   await watching();
+  await keysKept();
 } catch (e) {
   check(false, e.message);
 } finally {

@@ -532,17 +532,23 @@ var BasurixPage = (function () {
   // The page going away (closed, reloaded, left) is the window closed: a
   // name being typed for the score table is kept as typed so far. The name
   // entry ends with ENTER, which the game is handed and run through, a few
-  // waits, before the page goes; anywhere else ENTER changes nothing that
-  // lasts.
+  // waits, before the page goes. Anywhere else that ENTER must leave nothing
+  // behind: on the key screen it would be bound as a direction key, so the
+  // settings are kept as they were before it.
   var kLeavingWaits = 8;
+  var kSettings = 'basurix.ini';
   window.addEventListener('pagehide', function () {
     if (ended || leaving || !scanOf.size) return;
     leaving = true;
     releaseAll();
-    var before = saves;
+    var before = saves, settings = null;
+    try { settings = localStorage.getItem(kStore + kSettings); } catch (e) {}
     send(scanOf.get('Enter'), true);
     for (var i = 0; i < kLeavingWaits && saves === before && wakeNow(); ++i) {}
     send(scanOf.get('Enter'), false);
+    try {
+      if (settings !== null) localStorage.setItem(kStore + kSettings, settings);
+    } catch (e) {}
   });
   // Back from the browser's page cache: the game goes on.
   window.addEventListener('pageshow', function (e) {
@@ -550,9 +556,10 @@ var BasurixPage = (function () {
   });
 
   // ---- Storage -------------------------------------------------------------------
-  // The player's files (the score table) live in localStorage, written whole
-  // at every save: the save the game makes as the page goes away must be
-  // kept before the page has gone, which IndexedDB would do only later.
+  // The player's files (the score table, the settings) live in localStorage,
+  // written whole at every save: the save the game makes as the page goes
+  // away must be kept before the page has gone, which IndexedDB would do only
+  // later. They are put in place before the program starts (takeOver).
   var kStore = 'basurix:/';
   var saveDir = null;
   var saves = 0;
@@ -577,17 +584,23 @@ var BasurixPage = (function () {
   // An earlier version of the page kept the same files in IndexedDB (as
   // Emscripten's IDBFS does: a database named after the directory, a store
   // FILE_DATA of {contents} by path). Taken over once, before the program
-  // starts, when localStorage has none; a browser that never had them gets
-  // no database made.
+  // starts, when localStorage has no table, without writing over a file it
+  // has; a browser that never had them gets no database made. Then the files
+  // are put in place, before the program reads its settings.
   function takeOver(dir) {
     var store = null;
     try {
-      for (var i = 0; i < localStorage.length; ++i) if (localStorage.key(i).indexOf(kStore) === 0) return;
-      store = window.indexedDB && indexedDB.open(dir);
+      if (localStorage.getItem(kStore + 'zampi.sco') === null) store = window.indexedDB && indexedDB.open(dir);
     } catch (e) {}
-    if (!store) return;
+    if (!store) {
+      mountSaves(dir);
+      return;
+    }
     addRunDependency('basurix-earlier-scores');
-    var done = function () { removeRunDependency('basurix-earlier-scores'); };
+    var done = function () {
+      mountSaves(dir);
+      removeRunDependency('basurix-earlier-scores');
+    };
     store.onupgradeneeded = function (e) { e.target.transaction.abort(); };
     store.onerror = function (e) { e.preventDefault(); done(); };
     store.onsuccess = function () {
@@ -603,7 +616,7 @@ var BasurixPage = (function () {
           }
           var name = String(at.key).slice(dir.length + 1);
           var bytes = at.value && at.value.contents;
-          if (name && name.indexOf('/') < 0 && bytes) {
+          if (name && name.indexOf('/') < 0 && bytes && localStorage.getItem(kStore + name) === null) {
             var text = '';
             for (var k = 0; k < bytes.length; ++k) text += String.fromCharCode(bytes[k]);
             localStorage.setItem(kStore + name, btoa(text));
@@ -752,8 +765,10 @@ Module['onAbort'] = function (what) { BasurixPage.fail(what); };
 (Module['preRun'] = Module['preRun'] || []).push(function () { BasurixPage.takeOver(BasurixPage.saveDir); });
 // The page's address gives the program its command line: ?trace writes the
 // game's trace, for the browser test; ?replay=URL watches that replay, fetched
-// before the program starts.
-Module['arguments'] = new URLSearchParams(location.search).has('trace') ? ['--trace', '/tmp/trace.jsonl'] : [];
+// before the program starts. The settings (the keys of the key screen) are
+// kept with the player's other files.
+Module['arguments'] = ['--config', BasurixPage.saveDir + '/basurix.ini'];
+if (new URLSearchParams(location.search).has('trace')) Module['arguments'].push('--trace', '/tmp/trace.jsonl');
 if (BasurixPage.replayUrl) {
   Module['arguments'].push('--watch', '/tmp/watch.keys');
   Module['preRun'].push(function () {

@@ -43,9 +43,6 @@ EM_JS(void, basurix_paused, (int on), { BasurixPage.paused(!!on); });
 EM_JS(void, basurix_sleep, (double ms), {
   Asyncify.handleSleep(function(wakeUp) { BasurixPage.sleep(ms, wakeUp); });
 });
-// Reads the player's files back from the browser's storage, before the game
-// looks for its score table.
-EM_JS(void, basurix_mount_saves, (const char* dir), { BasurixPage.mountSaves(UTF8ToString(dir)); });
 EM_JS(void, basurix_ended, (), { BasurixPage.ended(); });
 EM_JS(void, basurix_fail, (const char* what), { BasurixPage.fail(UTF8ToString(what)); });
 
@@ -183,7 +180,6 @@ std::unique_ptr<Backend> Create(const BackendOptions&, std::string*) {
   for (int i = 0; i < count; ++i) basurix_define_pad(pad[i].button, i);
   // Without its data the game would show black pictures: the page says why.
   if (!MakeData(DataDir().c_str())) basurix_fail("the game data could not be made (see the console)");
-  basurix_mount_saves(kSaveDir);
   return std::make_unique<WebBackend>();
 }
 
