@@ -9,20 +9,17 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "server/digest.h"
 #include "server/page.h"
+#include "server/ratelimit.h"
 #include "server/store.h"
 #include "server/verifier.h"
 
@@ -46,7 +43,8 @@ const char kUsage[] =
     "  --web DIR            the web page, served at /play/ (default: web/ beside this program)\n"
     "  --workers N          replays verified at once (default: half the processors)\n"
     "  --queue N            replays waiting beyond those (default: twice the workers)\n"
-    "  --rate N             submissions a minute from one address (default 10; 0: no limit)\n"
+    "  --rate N             submissions a minute from one client: an IPv4 address or an\n"
+    "                       IPv6 /64 (default 10; 0: no limit)\n"
     "  --proxy              behind a reverse proxy: the address is the last of X-Forwarded-For\n"
     "  --verify-seconds N   wall time of one verification (default 60)\n"
     "  --verify-cpu N       CPU seconds of one verification (default 30)\n"
@@ -155,41 +153,6 @@ bool GameName(const std::string& s) {
   return true;
 }
 
-// Submissions from one address: a bucket of `rate` that fills again over a
-// minute.
-class RateLimit {
- public:
-  explicit RateLimit(int rate) : rate_(rate) {}
-  // 0 when the address may go on; else the seconds until it may.
-  int Take(const std::string& address) {
-    if (rate_ == 0) return 0;
-    const double now = Seconds();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (buckets_.size() > 100000) buckets_.clear();  // a flood of addresses: start afresh
-    Bucket& b =
-        buckets_.try_emplace(address, Bucket{static_cast<double>(rate_), now}).first->second;
-    b.tokens = std::min<double>(rate_, b.tokens + (now - b.at) * rate_ / 60.0);
-    b.at = now;
-    if (b.tokens >= 1) {
-      b.tokens -= 1;
-      return 0;
-    }
-    return static_cast<int>(std::ceil((1 - b.tokens) * 60.0 / rate_));
-  }
-
- private:
-  struct Bucket {
-    double tokens, at;
-  };
-  static double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  int rate_;
-  std::mutex mutex_;
-  std::map<std::string, Bucket> buckets_;
-};
-
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
@@ -244,7 +207,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<server::Store> store = server::OpenStore(c.db, &error);
   if (!store) return Fail(error);
   server::Verifier verifier(game, c.limits, c.workers, c.queue);
-  RateLimit rate(c.rate);
+  server::RateLimit rate(c.rate);
 
   httplib::Server http;
   http.new_task_queue = [&] {
