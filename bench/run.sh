@@ -27,8 +27,10 @@ F=$BUILD/bench/bench_frames
 # Everything a run writes goes to a directory of its own, HOME included.
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT INT TERM
-export HOME="$T/home" XDG_DATA_HOME="$T/home/share" XDG_CONFIG_HOME="$T/home/config"
+# (the sound library's runtime files too, which would go to /tmp/pulse-* without it).
+export HOME="$T/home" XDG_DATA_HOME="$T/home/share" XDG_CONFIG_HOME="$T/home/config" XDG_RUNTIME_DIR="$T/run"
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 cp -r "$BUILD/data" "$T/data"
 rm -f "$T/data/zampi.sco"
 DATA=$T/data

@@ -50,8 +50,11 @@ i=0
 while [ ! -e /tmp/.X11-unix/X$n ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 export DISPLAY=:$n
 # The game reads and writes a player's settings and scores: here, its own.
-export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share"
+# So are the sound library's runtime files (/tmp/pulse-* without it).
+export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" \
+  XDG_RUNTIME_DIR="$OUT/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The presentation (fades and the held picture) takes 311 frames; skip a little more.
 SKIP=${BENCH_SKIP:-330}
