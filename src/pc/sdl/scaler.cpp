@@ -15,7 +15,16 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
   return rb | g;
 }
 
+// Columns from..to of two rows that meet in a window row, w parts of b.
+inline void MixRows(const uint32_t* a, const uint32_t* b, int w, int from, int to, uint32_t* out) {
+  for (int x = from; x <= to; ++x) out[x] = Mix(a[x], b[x], static_cast<uint32_t>(w));
+}
+
 }  // namespace
+
+inline uint32_t Scaler::Tapped(const uint32_t* row, const Tap& t) {
+  return t.w ? Mix(row[t.a], row[t.b], static_cast<uint32_t>(t.w)) : row[t.a];
+}
 
 std::vector<Scaler::Tap> Scaler::Taps(int out, int in, Scaling scaling) {
   std::vector<Tap> taps(static_cast<size_t>(out));
@@ -77,10 +86,7 @@ void Scaler::Across(const uint32_t* in, uint32_t* out) const {
       for (int n = repeats_[x]; n > 0; --n) *out++ = in[x];
     return;
   }
-  for (size_t x = 0; x < xs_.size(); ++x) {
-    const Tap& t = xs_[x];
-    out[x] = t.w ? Mix(in[t.a], in[t.b], static_cast<uint32_t>(t.w)) : in[t.a];
-  }
+  for (size_t x = 0; x < xs_.size(); ++x) out[x] = Tapped(in, xs_[x]);
 }
 
 void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch) {
@@ -93,8 +99,7 @@ void Scaler::Draw(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pit
       // Two rows meet: mixed at the picture's width, then scaled across,
       // which takes a third of the mixing at 960 wide.
       const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
-      for (size_t x = 0; x < mixed_.size(); ++x)
-        mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      MixRows(a, b, t.w, 0, static_cast<int>(mixed_.size()) - 1, mixed_.data());
       Across(mixed_.data(), out);
       continue;
     }
@@ -126,14 +131,11 @@ Box Scaler::DrawPart(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_
     const uint32_t* row = a;
     if (t.w) {
       const uint32_t* b = src + static_cast<size_t>(t.b) * src_pitch;
-      for (int x = in0; x <= in1; ++x) mixed_[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.w));
+      MixRows(a, b, t.w, in0, in1, mixed_.data());
       row = mixed_.data();
     }
     uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
-    for (int x = x0; x <= x1; ++x) {
-      const Tap& u = xs_[x];
-      out[x] = u.w ? Mix(row[u.a], row[u.b], static_cast<uint32_t>(u.w)) : row[u.a];
-    }
+    for (int x = x0; x <= x1; ++x) out[x] = Tapped(row, xs_[x]);
   }
   return Box{box_.x + x0, box_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }

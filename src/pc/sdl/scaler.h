@@ -39,6 +39,7 @@ class Scaler {
     int a, b, w;
   };
   static std::vector<Tap> Taps(int out, int in, Scaling scaling);
+  static uint32_t Tapped(const uint32_t* row, const Tap& t);  // the window pixel of a row
   void Across(const uint32_t* in, uint32_t* out) const;  // one row, by the x taps
 
   Box box_;
