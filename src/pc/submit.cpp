@@ -147,16 +147,14 @@ Reply Post(const std::string& server, const std::string& body) {
 std::string QueueDir() { return PlayerDir() + "/submissions"; }
 
 bool StartSubmitting(const std::string& server, std::string* error) {
-  std::string line;
   if (PlayerDir().empty()) {
     *error = "no place for the submission queue (no HOME)";
     return false;
   }
-  if (!VersionLine(&line, error)) return false;
+  if (!DataDigest(DataDir(), &data, error)) return false;
   if (!ReplayOn() && !BeginReplay(error)) return false;
   server_url = server;
   version = GameVersion();
-  data = line.substr(line.rfind(' ') + 1);
   if (!WatchGames(PlayerFile(kScoreTable), TableNow(), false, OnFinished, error)) return false;
   stop = false;
   pending = true;  // what an earlier run left
@@ -177,15 +175,14 @@ void StopSubmitting() {
 int Submit(const Options& o, int (*game)()) {
   FinishedGame g;
   Submission s;
-  std::string error, line;
-  if (!PlayToLastGame(o, game, &g, &s.replay, &error) || !VersionLine(&line, &error)) {
+  std::string error;
+  if (!PlayToLastGame(o, game, &g, &s.replay, &error) || !DataDigest(DataDir(), &s.data, &error)) {
     Say(error);
     return 2;
   }
   s.name = g.name;
   s.score = g.score;
   s.version = GameVersion();
-  s.data = line.substr(line.rfind(' ') + 1);
   const Reply r = Post(o.server, SubmissionBody(s));
   const std::string what = "game " + std::to_string(g.game) + " (" +
                            (g.name.empty() ? "no name" : g.name) + ", " + std::to_string(g.score) +

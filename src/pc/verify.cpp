@@ -62,6 +62,7 @@ std::string JsonString(const std::string& s) {
 // A replay played to its end: its start, its events and the games it finished.
 struct Played {
   ReplayStart start;
+  std::string data;  // this build's data digest
   std::vector<ScriptEvent> events;
   size_t delivered = 0;  // events handed to the game
 };
@@ -77,14 +78,15 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
     return false;
   }
   const std::string& path = o.verify.empty() ? o.submit : o.verify;
-  std::string text, mine;
+  std::string text;
   if (!ReadScript(path, &text, error)) return false;
   if (!ReadReplayStart(text, &p->start, error)) {
     *error = path + ": " + *error;
     return false;
   }
-  if (!VersionLine(&mine, error)) return false;
-  const std::string theirs = "basurix " + p->start.version + " data " + p->start.data;
+  if (!DataDigest(DataDir(), &p->data, error)) return false;
+  const std::string mine = VersionLine(GameVersion(), p->data);
+  const std::string theirs = VersionLine(p->start.version, p->start.data);
   if (!p->start.version.empty() && theirs != mine) {
     *error = path + " is a replay of " + theirs + ", not of " + mine;
     return false;
@@ -149,10 +151,8 @@ bool EndsWithAGame(const Played& p, const std::string& path, std::string* error)
 }  // namespace
 
 bool ReplayStartNow(ReplayStart* start, std::string* error) {
-  std::string line;
-  if (!VersionLine(&line, error)) return false;
+  if (!DataDigest(DataDir(), &start->data, error)) return false;
   start->version = GameVersion();
-  start->data = line.substr(line.rfind(' ') + 1);
   start->table = TableNow();
   start->has_table = !start->table.empty();
   for (int k = 0; k < 4; ++k) start->keys[k] = BoundKey(k);
@@ -175,10 +175,8 @@ bool PlayToLastGame(const Options& o, int (*game)(), FinishedGame* last, std::st
   *last = finished.back();
   // The replay of that game: the run from its start to the end of the game's
   // name entry, against this game and data.
-  std::string line;
-  if (!VersionLine(&line, error)) return false;
   p.start.version = GameVersion();
-  p.start.data = line.substr(line.rfind(' ') + 1);
+  p.start.data = p.data;
   *replay = ReplayHeader(p.start);
   for (size_t i = 0; i < last->events; ++i) *replay += FormatScriptEvent(p.events[i]);
   *replay += FormatScriptEvent({last->frames + 1, ScriptEvent::QuitEv, 0});

@@ -13,10 +13,14 @@ bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
   return digest && digest->data_digest(dir, hex, error);
 }
 
+std::string VersionLine(const std::string& version, const std::string& data) {
+  return "basurix " + version + " data " + data;
+}
+
 bool VersionLine(std::string* line, std::string* error) {
   std::string data;
   if (!DataDigest(DataDir(), &data, error)) return false;
-  *line = "basurix " + GameVersion() + " data " + data;
+  *line = VersionLine(GameVersion(), data);
   return true;
 }
 

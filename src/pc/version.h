@@ -12,7 +12,10 @@ std::string GameVersion();
 // name, a 0 byte, the size in decimal, a 0 byte and the bytes. False, with
 // `error` set, when a file cannot be read.
 bool DataDigest(const std::string& dir, std::string* hex, std::string* error);
-// "basurix VERSION data SHA256" of DataDir(); false with `error` set.
+// "basurix VERSION data SHA256", as --version prints it and a replay's header
+// names its game.
+std::string VersionLine(const std::string& version, const std::string& data);
+// The line of this build and DataDir(); false with `error` set.
 bool VersionLine(std::string* line, std::string* error);
 
 }  // namespace pc
