@@ -3,10 +3,9 @@
 // the offered score, and screenshots of the main screens.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "juego.h"
+#include "support/ficheros.h"
 
 namespace {
 
@@ -72,10 +71,7 @@ void Estructura(const std::vector<Valor>& lineas, std::vector<Vida>* vidas, Valo
   EXPECT_EQ(finales, 1);
 }
 
-std::string Leer(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using ficheros::Leer;
 
 // Row 0 of the saved score file holds this name and score.
 void EsperarFilaCero(const std::string& data, const char* nombre, long long score) {

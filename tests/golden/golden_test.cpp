@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ficheros.h"
 #include "support/proceso.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +38,7 @@ std::string Hex(uint64_t h) {
   return s;
 }
 
-std::string Leer(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using ficheros::Leer;
 
 // A picture by what it shows, not by how the PNG encoder packed it: the
 // size and the RGB bytes of every row.

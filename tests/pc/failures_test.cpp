@@ -8,24 +8,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/ficheros.h"
 #include "support/proceso.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Leer(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void Escribir(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+using ficheros::Escribir;
+using ficheros::Leer;
 
 // The golden run that steers and abandons a game: a trace of about 100 KB.
 const std::string kPartida = BASURIX_SOURCE_DIR "/tests/golden/02_steer_abandon.keys";

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pc/options.h"
+#include "support/ficheros.h"
 #include "support/proceso.h"
 
 namespace {
@@ -223,10 +223,7 @@ TEST(Settings, CommandLineWinsForTheRun) {
 
 namespace runs {
 
-std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using ficheros::Leer;
 
 void Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -262,7 +259,7 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
                                          "--scale", "2", "--input", dir + "/keyscreen.keys"},
                                         env);
   ASSERT_EQ(s.estado, 0) << s.err;
-  const std::string saved = Read(ini);
+  const std::string saved = Leer(ini);
   EXPECT_NE(saved.find("\nkeys = 32 30 17 31\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);   // --scale 2 was for that run
   EXPECT_NE(saved.find("\nsound = on\n"), std::string::npos);  // and so was --mute
@@ -276,14 +273,14 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   };
   s = headless(dir + "/game.keys", {"--config", ini});
   ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "32,30,31,17");
+  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "32,30,31,17");
   // Headless: the settings directory's file is not read without --config,
   // and nothing is written, not even after the key screen.
   s = headless(dir + "/game.keys", {});
-  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "77,75,80,72");
   s = headless(dir + "/keyscreen.keys", {"--config", ini});
   ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(Read(ini), saved);
+  EXPECT_EQ(Leer(ini), saved);
 
   // remember_keys = off, and a line the game cannot read: one warning, the game plays.
   std::string off = saved;
@@ -292,7 +289,7 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   Write(ini, off);
   s = headless(dir + "/game.keys", {"--config", ini});
   ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
+  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "77,75,80,72");
   const size_t line = std::count(off.begin(), off.begin() + off.find("scale = huge"), '\n') + 1;
   EXPECT_EQ(s.err,
             "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");

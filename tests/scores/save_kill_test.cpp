@@ -7,26 +7,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/ficheros.h"
 #include "support/proceso.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Leer(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Escribir(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using ficheros::Escribir;
+using ficheros::Leer;
 
 // Five rows of a name and a little-endian score.
 std::string Tabla(const std::vector<std::pair<std::string, uint32_t>>& filas) {

@@ -3,22 +3,15 @@
 #pragma once
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/ficheros.h"
 #include "support/proceso.h"
 
 namespace repeticion {
 
-inline std::string Leer(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-inline void Escribir(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using ficheros::Escribir;
+using ficheros::Leer;
 
 // The scan code that types `c` in a name.
 inline int Tecla(char c) {

@@ -1,0 +1,20 @@
+// A test's files read and written whole.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace ficheros {
+
+// The bytes of the file at `path`; empty when there is none.
+inline std::string Leer(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void Escribir(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace ficheros
