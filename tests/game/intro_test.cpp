@@ -9,6 +9,7 @@
 #include "input/teclas.h"
 #include "mesa.h"
 #include "pc/machine.h"
+#include "support/carpeta.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ class IntroTest : public Mesa {
 
   void SetUp() override {
     Mesa::SetUp();
-    dir = ::testing::TempDir() + "basurix_intro_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    dir = carpeta::Nueva("basurix_intro_");
     Fichero("nave1.raw", std::string(64000, char(10)));
     Fichero("nave2.raw", std::string(64000, char(20)));
     Fichero("nave.PAL", std::string(768, char(33)));

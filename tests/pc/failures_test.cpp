@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/carpeta.h"
 #include "support/ficheros.h"
 #include "support/proceso.h"
 
@@ -31,10 +32,7 @@ class Failures : public ::testing::Test {
   fs::path datos;
 
   void SetUp() override {
-    dir = ::testing::TempDir() + "fallos-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = carpeta::Nueva("fallos-");
     datos = dir / "data";
     fs::copy(BASURIX_DATA_DIR, datos, fs::copy_options::recursive);
   }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/carpeta.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
 
@@ -20,10 +21,7 @@ class Verify : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    dir = ::testing::TempDir() + "verify-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = carpeta::Nueva("verify-");
   }
   void TearDown() override { fs::remove_all(dir); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/machine.h"
+#include "support/carpeta.h"
 
 namespace {
 
@@ -37,10 +39,8 @@ class Basurix : public ::testing::Test {
 
   void SetUp() override {
     // A copy of the game data, so that a saved score stays out of the build.
-    data = ::testing::TempDir() + "basurix_shell_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string cmd = "rm -rf '" + data + "' && cp -r '" BASURIX_DATA_DIR "' '" + data + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    data = carpeta::Nueva("basurix_shell_");
+    std::filesystem::copy(BASURIX_DATA_DIR, data, std::filesystem::copy_options::recursive);
     setenv("XDG_DATA_HOME", (data + "/xdg").c_str(), 1);  // never the user's own scores
     pc::Reset();
     pc::SetDataDir(data);
