@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/backend.h"
 
@@ -59,6 +60,7 @@ inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size());
 inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool Decimal(const char* w, size_t n, uint64_t* v);
 bool DecimalOrHex(const char* w, size_t n, uint64_t* v);
+std::vector<std::string> Words(const std::string& line);
 
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed

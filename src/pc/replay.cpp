@@ -22,19 +22,6 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// A header line's words, split at blanks as a script's are.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  for (size_t i = 0; i < line.size();) {
-    while (i < line.size() && Blank(line[i])) ++i;
-    size_t j = i;
-    while (j < line.size() && !Blank(line[j])) ++j;
-    if (j > i) words.push_back(line.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
-
 }  // namespace
 
 std::string ReplayHeader(const ReplayStart& start) {

@@ -37,6 +37,18 @@ bool Decimal(const char* w, size_t n, uint64_t* v) {
   return true;
 }
 
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && Blank(line[i])) ++i;
+    size_t j = i;
+    while (j < line.size() && !Blank(line[j])) ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
 bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
   if (n > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
     uint64_t x = 0;

@@ -56,18 +56,14 @@ bool PadScan(const std::string& s, uint16_t* v) {
 
 // The four direction keys: scan codes 1..127 but left Shift.
 bool Keys(const std::string& s, uint16_t keys[4]) {
-  size_t p = 0;
+  const std::vector<std::string> words = Words(s);
+  if (words.size() != 4) return false;
   for (int k = 0; k < 4; ++k) {
-    while (p < s.size() && Blank(s[p])) ++p;
-    size_t q = p;
-    while (q < s.size() && !Blank(s[q])) ++q;
     long v = 0;
-    if (!Number(s.substr(p, q - p), 127, &v) || v == 0 || v == kLeftShift) return false;
+    if (!Number(words[k], 127, &v) || v == 0 || v == kLeftShift) return false;
     keys[k] = static_cast<uint16_t>(v);
-    p = q;
   }
-  while (p < s.size() && Blank(s[p])) ++p;
-  return p == s.size();
+  return true;
 }
 
 // A score server's address: http or https, a host, no spaces or control bytes.
