@@ -173,7 +173,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     if (!ReadWatch(o.watch, &script, &watched, &error)) return Fail(error);
   } else if (!o.input.empty()) {
     std::string text;
-    if (!ReadText(o.input, "input script", &text, &error) ||
+    if (!ReadScript(o.input, &text, &error) ||
         !ParseScript(text, o.input, &script, &error))
       return Fail(error);
   }
