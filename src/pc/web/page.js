@@ -749,6 +749,7 @@ var BasurixPage = (function () {
     persist: persist,
     takeOver: takeOver,
     saveDir: '/save/basurix',  // web_backend.cpp's kSaveDir
+    settingsFile: kSettings,
     ended: function () {
       ended = true;
       releaseAll();
@@ -767,7 +768,7 @@ Module['onAbort'] = function (what) { BasurixPage.fail(what); };
 // game's trace, for the browser test; ?replay=URL watches that replay, fetched
 // before the program starts. The settings (the keys of the key screen) are
 // kept with the player's other files.
-Module['arguments'] = ['--config', BasurixPage.saveDir + '/basurix.ini'];
+Module['arguments'] = ['--config', BasurixPage.saveDir + '/' + BasurixPage.settingsFile];
 if (new URLSearchParams(location.search).has('trace')) Module['arguments'].push('--trace', '/tmp/trace.jsonl');
 if (BasurixPage.replayUrl) {
   Module['arguments'].push('--watch', '/tmp/watch.keys');
