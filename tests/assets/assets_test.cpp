@@ -4,6 +4,7 @@
 // every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "input/redefinir.h"
+#include "shell/paginas.h"
+#include "text/TEXTO.h"
 
 namespace fs = std::filesystem;
 
@@ -393,59 +398,117 @@ double Luminance(const Bytes& pal, int i) {
   return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
 }
 
-// Every line the text pages, the score screens and the key screen write over
-// the attract background: its length in glyphs and its top-left corner. The
-// names and scores are as long as they get; the key screen's key names are
-// at most 10 glyphs ("BLOQ DESPL").
-struct Linea {
-  int letras, x, y;
+// Every screen that writes over the attract background, drawn as the game
+// draws it (its font code, its page tables, its key names): the text pages;
+// the score page and the name entry with names and scores as long as they
+// get, every letter and digit at every place; the key screen with every key
+// name at each of its four rows. `tinta` marks each pixel some text covers;
+// `celdas` holds the top-left corner of every glyph cell.
+struct TextoSobreElFondo {
+  std::vector<uint8_t> tinta = std::vector<uint8_t>(64000, 0);
+  std::vector<std::pair<int, int>> celdas;
 };
-std::vector<Linea> LineasSobreElFondo() {
-  std::vector<Linea> l = {
-      {7, 104, 15},  {17, 20, 75},  {18, 20, 100}, {9, 20, 150},                   // menu
-      {12, 64, 50},  {10, 80, 70},  {15, 40, 90},  {8, 96, 120},  {12, 64, 140},  // credits
-      {13, 50, 15},  {16, 8, 50},   {19, 8, 70},   {18, 8, 100},  {19, 8, 120},  {19, 8, 140},
-      {19, 8, 50},   {12, 8, 70},   {18, 8, 100},  {18, 8, 120},  {10, 8, 140},
-      {16, 8, 50},   {14, 8, 90},   {11, 8, 110},  {10, 8, 130},  {12, 64, 170},  // instructions
-      {12, 64, 15},  {6, 112, 15},  {10, 80, 35},  {8, 100, 65},  {8, 10, 100},   // scores
-      {16, 32, 30},  {9, 10, 150}};                                              // key screen
-  for (int i = 0; i < 5; ++i) l.push_back({9, 10, 50 + 20 * i}), l.push_back({8, 160, 50 + 20 * i});
-  for (int i = 0; i < 4; ++i) l.push_back({9, 10, 60 + 20 * i}), l.push_back({10, 160, 60 + 20 * i});
-  return l;
+
+TextoSobreElFondo Textos(const Bytes& letras) {
+  InitLetras();
+  TextoSobreElFondo t;
+  std::vector<uint8_t> hoja(64000);
+  auto pintar = [&](const char* s, int x, int y) {
+    std::fill(hoja.begin(), hoja.end(), 0);
+    int ancho = PaintLetras(s, letras.data(), hoja.data(), x, y);
+    for (int i = 0; i < 64000; ++i) t.tinta[i] |= hoja[i] != 0;
+    for (int cx = x; cx < x + ancho; cx += 16) t.celdas.push_back({cx, y});
+  };
+  // `n` characters, any letter or digit, at (x, y)
+  auto cualquiera = [&](int n, int x, int y, bool letras_tambien) {
+    const std::string juego = letras_tambien ? "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" : "0123456789";
+    for (int k = 0; k < n; ++k)
+      for (char c : juego) pintar(std::string(1, c).c_str(), x + 16 * k, y);
+  };
+  for (int pagina : {0, 2, 3, 4, 5})
+    for (const linea* l = LineasPagina(pagina); l->texto; ++l) pintar(l->texto, l->x, l->y);
+  // the score page: nine-letter names, and the longest score a 32-bit
+  // number gives
+  pintar("PUNTUACIONES", 64, 15);
+  for (int i = 0; i < 5; ++i) cualquiera(9, 10, 50 + 20 * i, true), cualquiera(10, 160, 50 + 20 * i, false);
+  // the name entry
+  pintar("MAXIMA", 112, 15);
+  pintar("PUNTUACION", 80, 35);
+  cualquiera(10, 100, 65, false);
+  cualquiera(8, 10, 100, true);
+  // the key screen
+  pintar("REDEFINIR TECLAS", 32, 30);
+  pintar("ESC SALIR", 10, 150);
+  const char* direcciones[4] = {"DERECHA", "IZQUIERDA", "ARRIBA", "ABAJO"};
+  for (int i = 0; i < 4; ++i) {
+    pintar(direcciones[i], 10, 60 + 20 * i);
+    for (const auto& nombre : KeyToStr) pintar(nombre, 160, 60 + 20 * i);
+  }
+  return t;
 }
 
-// Where text stands the background is only sky, faint nebula and dim stars
-// (ciclo.PAL 0..39 and 88..103): the moon, the planet and the frame keep
-// clear of every glyph's ink, outline and shadow (columns 1..14, rows 1..15
-// of its cell). And it is dark enough for the text's darkest colour, pure
-// blue (0, 0, 61) at the blue point of the cycle, to stand out from it: a
-// contrast of at least 1.9 against every pixel but the stars, and of 1.95
-// against the average of every glyph cell.
-TEST_F(Assets, AttractBackgroundIsDarkAndPlainWhereTextStands) {
-  Bytes f = File("fondo.RAW"), pal = File("ciclo.PAL");
-  auto sky = [](int v) { return v < 40 || (v >= 88 && v < 104); };
-  auto star = [](int v) { return v >= 32 && v < 40; };
-  Bytes blue(3 * 256);
-  blue[2] = 61;
-  const double azul = Luminance(blue, 0);
-  auto contraste = [&](double y) { return (azul + 0.05) / (y + 0.05); };
-  for (const Linea& l : LineasSobreElFondo()) {
-    for (int k = 0; k < l.letras; ++k) {
-      int x0 = l.x + 16 * k, malos = 0;
-      double suma = 0, peor = 1e9;
-      for (int y = l.y; y < l.y + 16; ++y)
-        for (int x = x0; x < x0 + 16; ++x) {
-          int v = f[y * 320 + x];
-          bool tinta = x > x0 && x < x0 + 15 && y > l.y;
-          malos += tinta && !sky(v);
-          suma += Luminance(pal, v);
-          if (!star(v)) peor = std::min(peor, contraste(Luminance(pal, v)));
+// What the sky of the attract background is made of (ciclo.PAL): its ramp,
+// the dim stars and the nebula. The moon, the planet, its rim and junk, the
+// bright stars and the frame are the art.
+bool Cielo(int v) { return v < 35 || (v >= 88 && v < 104); }
+bool Estrella(int v) { return v >= 32 && v < 35; }
+
+// No text touches the art: the moon, the planet and the frame keep three
+// pixels of plain sky from every pixel any text screen draws, every key
+// name included.
+TEST_F(Assets, AttractBackgroundKeepsItsArtClearOfEveryText) {
+  const Bytes f = File("fondo.RAW");
+  const TextoSobreElFondo t = Textos(File("letras.raw"));
+  const int margen = 3;
+  int tocados = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (Cielo(f[y * 320 + x])) continue;
+      bool cerca = false;
+      for (int dy = -margen; dy <= margen && !cerca; ++dy)
+        for (int dx = -margen; dx <= margen && !cerca; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          cerca = xx >= 0 && yy >= 0 && xx < 320 && yy < 200 && t.tinta[yy * 320 + xx];
         }
-      EXPECT_EQ(malos, 0) << "art under glyph " << k << " of the line at " << l.x << "," << l.y;
-      EXPECT_GE(peor, 1.9) << "glyph " << k << " of the line at " << l.x << "," << l.y;
-      EXPECT_GE(contraste(suma / 256), 1.95) << "glyph " << k << " of the line at " << l.x << "," << l.y;
+      if (cerca && ++tocados <= 5) ADD_FAILURE() << "art at " << x << "," << y << " within " << margen << " pixels of text";
     }
+  EXPECT_EQ(tocados, 0);
+}
+
+// The text's colour at every point of the cycle (its brightest entry, 255,
+// 31/32 of the cycle's colour) stands out from the sky under every glyph:
+// by 3:1, or, where no background could give that (around pure blue, whose
+// brightest is 2.34:1 even on black), within 5 % of what black would give,
+// for the average under each glyph and 7 % for each pixel but the dim stars.
+TEST_F(Assets, AttractBackgroundIsDarkWhereTextStandsAtEveryPointOfTheCycle) {
+  const Bytes f = File("fondo.RAW"), pal = File("ciclo.PAL");
+  const TextoSobreElFondo t = Textos(File("letras.raw"));
+  double media = 0, peor = 0;  // the brightest average under a glyph, and pixel
+  for (auto [x0, y0] : t.celdas) {
+    double suma = 0;
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        int v = f[y * 320 + x];
+        double l = Luminance(pal, v);
+        suma += l;
+        if (!Estrella(v)) peor = std::max(peor, l);
+      }
+    media = std::max(media, suma / 256);
   }
+  ASSERT_FALSE(t.celdas.empty());
+  auto contraste = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+  for (int tramo = 0; tramo < 7; ++tramo)
+    for (int pos = 0; pos < 64; ++pos) {
+      Bytes tinta(3);
+      const colorciclo& a = Ciclos[tramo];
+      const colorciclo& b = Ciclos[tramo + 1];
+      tinta[0] = uint8_t(((b.r - a.r) * pos / 63 + a.r) * 31 / 32);
+      tinta[1] = uint8_t(((b.g - a.g) * pos / 63 + a.g) * 31 / 32);
+      tinta[2] = uint8_t(((b.b - a.b) * pos / 63 + a.b) * 31 / 32);
+      const double l = Luminance(tinta, 0), techo = contraste(l, 0);
+      EXPECT_GE(contraste(l, media), std::min(3.0, 0.95 * techo)) << "cycle leg " << tramo << ", step " << pos;
+      EXPECT_GE(contraste(l, peor), std::min(3.0, 0.93 * techo)) << "cycle leg " << tramo << ", step " << pos;
+    }
 }
 
 TEST_F(Assets, MapLightsEveryWorldsRectangle) {

@@ -186,28 +186,42 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
 // ---- The attract background: dark, calm, a moon and a planet in the corners -----
 // The text pages, the score pages and the key screen write their lines
 // between rows 16 and 185, from column 9 to column 318 (the key screen's
-// longest key name, "BLOQ DESPL" at x = 160). The sky there keeps to the
-// darkest shades, a faint nebula and dim stars, so the text reads at every
-// colour of the cycle, pure blue included. The detail goes where no line
-// ever stands: the moon in the top left corner (left of "INSTRUCCIONES" and
-// of the key screen's title), the planet in the bottom right (right of
-// "BUENA SUERTE", below the 19-letter lines of the instructions), bright
-// stars above the first line, and a frame that keeps to the very edges.
+// longest key name, "BLOQ DESPL" at x = 160, reaches the screen's last column
+// but one). Under them the sky keeps to its darkest shades, a nebula of deep
+// violet that adds colour more than light, and dim stars: pure blue text, the
+// darkest colour of the cycle, is about as bright as blue on black can be. The
+// detail goes where no line ever comes within three pixels: the moon in the top
+// left corner (left of "INSTRUCCIONES", above the first line at x = 8 and
+// clear of the R of the key screen's title), the planet in the bottom right
+// (right of "BUENA SUERTE", below the 19-letter lines of the instructions),
+// bright stars above the first line and in the bottom band, and a frame of
+// rails along the top and the bottom with brackets down from the corners: the
+// sides between them stay open, where the key names run to the edge.
 
 namespace {
 
 // Metal rails along the top and the bottom, bevelled, with a riveted plate in
-// each corner; down the sides only a thin lit and shaded edge, as the text
-// comes within a pixel of them.
-void PageFrame(Pic& p, int w) {
+// each corner and a short bracket down (or up) the side from each plate.
+void PageFrame(Pic& p, int w, int bracket) {
   auto M = [&](int i) { return p.R("metal", 12, i); };
   for (int i = 0; i < w; ++i) {
     int lit = i == 0 ? 2 : i == w - 1 ? 1 : 9 - i * 2, shade = i == 0 ? 1 : i == w - 1 ? 0 : 4 - i;
     p.im.Fill(0, i, 320, 1, M(lit));  // the top catches the light
     p.im.Fill(0, 199 - i, 320, 1, M(shade));
   }
-  p.im.Fill(0, w, 1, 200 - 2 * w, M(6));
-  p.im.Fill(319, w, 1, 200 - 2 * w, M(1));
+  // the brackets: two pixels of metal, lit on the left, shaded on the right,
+  // with a bevelled end
+  for (int side = 0; side < 2; ++side) {
+    int x = side ? 318 : 0;
+    for (int end = 0; end < 2; ++end) {
+      int y0 = end ? 199 - w - bracket : w, y1 = end ? 199 - w : w + bracket;
+      for (int y = y0; y <= y1; ++y) {
+        bool tip = end ? y == y0 : y == y1;
+        p.im.set(x, y, M(tip ? 4 : 7));
+        p.im.set(x + 1, y, M(tip ? 1 : 3));
+      }
+    }
+  }
   auto plate = [&](int x, int y, int pw, int ph) {
     for (int yy = 0; yy < ph; ++yy)
       for (int xx = 0; xx < pw; ++xx) {
@@ -230,10 +244,9 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
   Pic p(pal);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      int v = 1200 + 9000 * y / 199;
+      int v = 1200 + 6000 * y / 199;
       int c = p.RampV("sky", 32, v, x, y);
-      // the nebula: a soft band across the sky, darkest at its edges; its
-      // ramp stays below the text's darkest colour, pure blue
+      // the nebula: a soft band across the sky, darkest at its edges
       double band = (y - 36 - x * 0.4) / 46.0;
       int neb = int((Fractal(29, x, y, 40, 4) - 20000) * std::exp(-band * band) * 2.0);
       int lvl = DitherLevel(std::clamp(neb, 0, 65535), 16, x, y);
@@ -249,7 +262,7 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
     for (int d : {-1, 1}) p.im.set(s[0] + d, s[1], p.R("star", 8, 4)), p.im.set(s[0], s[1] + d, p.R("star", 8, 4));
   }
   // the moon in the top left corner, lit from the right, with its craters
-  const int mx = 20, my = 28, mr = 12;
+  const int mx = 18, my = 31, mr = 11;
   for (int y = my - mr; y <= my + mr; ++y)
     for (int x = mx - mr; x <= mx + mr; ++x) {
       double dx = double(x - mx) / mr, dy = double(y - my) / mr, d2 = dx * dx + dy * dy;
@@ -259,7 +272,7 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
       int v = int(light * 60000) + (Fractal(37, x, y, 8, 2) - 32768) / 5;
       p.im.at(x, y) = uint8_t(p.RampV("moon", 8, v, x, y));
     }
-  const int craters[][3] = {{25, 23, 2}, {17, 34, 2}, {27, 33, 1}, {14, 22, 1}, {21, 29, 1}};
+  const int craters[][3] = {{22, 26, 2}, {15, 36, 2}, {24, 35, 1}, {12, 26, 1}, {19, 32, 1}};
   for (auto& c : craters) {
     for (int y = c[1] - c[2]; y <= c[1] + c[2]; ++y)
       for (int x = c[0] - c[2]; x <= c[0] + c[2]; ++x) {
@@ -273,7 +286,7 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
   // the planet rising in the bottom right corner, lit from the upper left:
   // its glowing rim, oceans, lands, clouds, and the lights of its towns on
   // the night side
-  const double px = 372, py = 266, pr = 116;
+  const double px = 372, py = 272, pr = 116;
   for (int y = 120; y < 200; ++y)
     for (int x = 200; x < 320; ++x) {
       double d = std::hypot(x - px, y - py) - pr;
@@ -301,7 +314,7 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
     if (i % 3 == 0) p.im.set(x + 1, y, p.R("junk", 8, 2));
     if (i % 4 == 1) p.im.set(x, y - 1, p.R("junk", 8, 7));
   }
-  PageFrame(p, 4);
+  PageFrame(p, 4, 28);
   return p.im;
 }
 
