@@ -189,7 +189,8 @@ TEST_F(Assets, RubbishAndItemsFitTheRepaintOfACollectedCell) {
   // Collecting a cell repaints the 16x20 block from 4 rows below its top:
   // rows 0..3 of its own picture would stay on the board, and rows 0..7 of
   // the picture of the cell below (16 rows further down) would be wiped
-  // until the next life. Only rows 8..19 are safe either way.
+  // until the next life. Only rows 8..19 are safe either way (and rows
+  // 16..19 lie on the cell below: see NoPickUpCoversAWall).
   Bytes s = File("sprite.raw"), s2 = File("sprite2.raw");
   for (const World& w : kWorlds)
     for (int x : {256, 272, 288}) {
@@ -295,6 +296,41 @@ TEST_F(Assets, MazesKeepTheGameRules) {
   }
 }
 
+// A pick-up is drawn 16x20 at its cell, its last 4 rows on the cell below.
+// Rubbish lies on the rubbish cells of its world's maze, the items on theirs
+// and, as bonus items, on any open cell inside the border: none of them
+// covers a pixel of a wall cell of the world's picture.
+TEST_F(Assets, NoPickUpCoversAWall) {
+  Bytes s = File("sprite.raw"), s2 = File("sprite2.raw");
+  for (const World& w : kWorlds) {
+    SCOPED_TRACE(w.name);
+    auto g = Rows(File(std::string(w.name) + ".dat"));
+    ASSERT_EQ(g.size(), 11u);
+    auto wallAt = [&](int x, int y) { return y >= 3 && y < 3 + 176 && g[(y - 3) / 16][x / 16] == '1'; };
+    struct PickUp {
+      const Bytes* sheet;
+      int x, y;
+      bool rubbish;
+    };
+    std::vector<PickUp> all;
+    for (int x : {256, 272, 288}) all.push_back({&s, x, w.ypunt, true});
+    for (int col : {8, 1, 4, 3, 0, 6, 9}) all.push_back({&s2, 16 * col, 20, false});  // xsorpresa
+    for (int r = 1; r <= 9; ++r)
+      for (int c = 1; c <= 18; ++c) {
+        if (g[r][c] == '1') continue;
+        for (const PickUp& p : all) {
+          if (p.rubbish && g[r][c] != '0') continue;
+          int covered = 0;
+          for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 16; ++x)
+              covered += (*p.sheet)[(p.y + y) * 320 + p.x + x] > 1 && wallAt(16 * c + x, 3 + 16 * r + y);
+          EXPECT_EQ(covered, 0) << (p.rubbish ? "rubbish" : "item") << " at " << p.x << "," << p.y << " in cell " << c
+                                << "," << r;
+        }
+      }
+  }
+}
+
 // ---- The pictures -------------------------------------------------------------------
 
 // World i owns NIVEL.PAL entries 96 + 32i .. 127 + 32i: 16 floor colours, then
@@ -326,6 +362,12 @@ TEST_F(Assets, WorldPicturesDrawTheirMazesWalls) {
       for (int x = 178; x < 178 + 17 * 8; ++x) colours.insert(pic[y * 320 + x]);
     EXPECT_LE(colours.size(), 3u);
   }
+}
+
+// Relative luminance of a palette entry.
+double Luminance(const Bytes& pal, int i) {
+  auto lin = [](double c) { return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92; };
+  return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
 }
 
 // A palette entry as the eye sees it, in CIE L*a*b*.
@@ -387,15 +429,114 @@ TEST_F(Assets, CityRubbishStandsApartFromTheLaneMarks) {
   }
 }
 
+double Contraste(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The enemies' first cells, world by world (the level table's).
+const std::vector<int> kEnemigos[5] = {{40, 80, 148}, {48, 60, 88}, {68, 168, 180}, {100, 108, 120, 128}, {140, 160, 188}};
+
+// How well a sprite (`w` x `h` at (x0, y0) of its sheet, `masked` as the
+// board's masked copy draws it) reads on a floor of mean luminance `suelo`:
+// the share of the pixels along the edge of its body (its largest
+// 4-connected part: sparks and beams beside it are not its outline) that
+// stand 3:1 apart from the floor, and the contrast of the mean of the body's
+// pixels inside that edge, its colour.
+struct Lectura {
+  double borde, color;
+};
+Lectura Leer(const Bytes& hoja, const Bytes& pal, int x0, int y0, int w, int h, bool masked, double suelo) {
+  auto drawn = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return false;
+    int v = hoja[(y0 + y) * 320 + x0 + x];
+    return masked ? v > 1 : v != 0;
+  };
+  std::vector<int> parte(w * h, -1);
+  int mejor = -1, tamMejor = 0, n = 0;
+  for (int i = 0; i < w * h; ++i) {
+    if (!drawn(i % w, i / w) || parte[i] >= 0) continue;
+    std::vector<int> pila{i};
+    parte[i] = n;
+    int tam = 0;
+    while (!pila.empty()) {
+      int j = pila.back();
+      pila.pop_back();
+      ++tam;
+      const int x = j % w, y = j / w, d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (auto& v : d)
+        if (drawn(x + v[0], y + v[1]) && parte[(y + v[1]) * w + x + v[0]] < 0) {
+          parte[(y + v[1]) * w + x + v[0]] = n;
+          pila.push_back((y + v[1]) * w + x + v[0]);
+        }
+    }
+    if (tam > tamMejor) tamMejor = tam, mejor = n;
+    ++n;
+  }
+  int borde = 0, bordeBien = 0, dentro = 0;
+  double sumaDentro = 0, sumaBorde = 0;
+  for (int i = 0; i < w * h; ++i) {
+    if (parte[i] != mejor || mejor < 0) continue;
+    const int x = i % w, y = i / w;
+    const double l = Luminance(pal, hoja[(y0 + y) * 320 + x0 + x]);
+    auto mio = [&](int xx, int yy) { return xx >= 0 && yy >= 0 && xx < w && yy < h && parte[yy * w + xx] == mejor; };
+    if (!mio(x + 1, y) || !mio(x - 1, y) || !mio(x, y + 1) || !mio(x, y - 1)) {
+      ++borde, sumaBorde += l;
+      bordeBien += Contraste(l, suelo) >= 3;
+    } else {
+      ++dentro, sumaDentro += l;
+    }
+  }
+  if (borde == 0) return {0, 1};
+  return {double(bordeBien) / borde, Contraste(dentro ? sumaDentro / dentro : sumaBorde / borde, suelo)};
+}
+
+// Every sprite stands 3:1 apart from the floor it stands on, by its outline
+// (85 % of its edge) or by its colour: the Zampi in every form, the eaten
+// enemy, the carrier and the Zampi it carries, and the items on every
+// world's floor; each world's enemies and rubbish on their own. The floor is
+// the mean luminance of the world picture's open cells.
+TEST_F(Assets, EverySpriteStandsApartFromTheFloorItStandsOn) {
+  const Bytes s = File("sprite.raw"), s2 = File("sprite2.raw"), pal = File("NIVEL.PAL");
+  for (int i = 0; i < 5; ++i) {
+    const World& w = kWorlds[i];
+    SCOPED_TRACE(w.name);
+    auto g = Rows(File(std::string(w.name) + ".dat"));
+    const Bytes pic = File(std::string(w.name) + ".raw");
+    ASSERT_EQ(g.size(), 11u);
+    double suma = 0;
+    int n = 0;
+    for (int y = 3; y < 3 + 176; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (g[(y - 3) / 16][x / 16] != '1') suma += Luminance(pal, pic[y * 320 + x]), ++n;
+    const double suelo = suma / n;
+    struct Sprite {
+      std::string que;
+      const Bytes* hoja;
+      int x, y, w, h;
+      bool masked;
+    };
+    std::vector<Sprite> v;
+    auto celda = [&](const std::string& que, int c) { v.push_back({que, &s, CellX(c), CellY(c), 16, 20, false}); };
+    for (int c = 0; c < 40; ++c)
+      if (c < 16 || c >= 20) celda("Zampi", c);
+    for (int c : {56, 57, 58}) celda("eaten enemy", c);
+    for (int b : kEnemigos[i])
+      for (int c = b; c < b + 8; ++c) celda("enemy", c);
+    for (int x : {256, 272, 288}) v.push_back({"rubbish", &s, x, w.ypunt, 16, 20, true});
+    for (int col : {8, 1, 4, 3, 0, 6, 9}) v.push_back({"item", &s2, 16 * col, 20, 16, 20, true});
+    // the carrier in flight, and its hull as it hovers (the beam below it is light, not a body)
+    for (int x = 0; x < 224; x += 32) v.push_back({"carrier", &s2, x, 40, 32, x < 128 ? 20 : 7, true});
+    v.push_back({"carried Zampi", &s2, 224, 40, 16, 20, false});
+    for (const Sprite& e : v) {
+      const Lectura l = Leer(*e.hoja, pal, e.x, e.y, e.w, e.h, e.masked, suelo);
+      EXPECT_TRUE(l.borde >= 0.85 || l.color >= 3.0)
+          << e.que << " at " << e.x << "," << e.y << ": " << int(l.borde * 100) << " % of its edge at 3:1, its colour at "
+          << l.color << ":1 against a floor of luminance " << suelo;
+    }
+  }
+}
+
 TEST_F(Assets, AttractBackgroundLeavesTheTextColoursAlone) {
   Bytes f = File("fondo.RAW");
   for (size_t i = 0; i < f.size(); ++i) ASSERT_LT(f[i], 224) << "pixel " << i;
-}
-
-// Relative luminance of a palette entry.
-double Luminance(const Bytes& pal, int i) {
-  auto lin = [](double c) { return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92; };
-  return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
 }
 
 // Every screen that writes over the attract background, drawn as the game
