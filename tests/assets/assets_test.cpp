@@ -370,6 +370,36 @@ double Luminance(const Bytes& pal, int i) {
   return 0.2126 * lin(pal[3 * i] / 63.0) + 0.7152 * lin(pal[3 * i + 1] / 63.0) + 0.0722 * lin(pal[3 * i + 2] / 63.0);
 }
 
+// The game draws up to seven lives (sheet cell 0) at (20 + 16k, 180) and the
+// score at x = 178 on: the picture holds every life whole on one plain face,
+// none poking over its bezel, and between the lives and the score shows an
+// emblem of its own world.
+TEST_F(Assets, StatusLineHoldsTheLivesAndNamesTheWorld) {
+  Bytes s = File("sprite.raw");
+  std::vector<Bytes> panel;
+  for (const World& w : kWorlds) {
+    SCOPED_TRACE(w.name);
+    Bytes pic = File(std::string(w.name) + ".raw");
+    std::set<int> face;
+    for (int k = 0; k < 7; ++k)
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 16; ++x)
+          if (s[y * 320 + x]) face.insert(pic[(180 + y) * 320 + 20 + 16 * k + x]);
+    EXPECT_EQ(face.size(), 1u) << "the lives lie on more than the face of their box";
+    Bytes p;
+    std::set<int> colours;
+    for (int y = 180; y < 198; ++y)
+      for (int x = 137; x < 173; ++x) p.push_back(pic[y * 320 + x]), colours.insert(pic[y * 320 + x]);
+    EXPECT_GE(colours.size(), 6u) << "the middle panel is plain";
+    for (const Bytes& other : panel) {
+      int diff = 0;
+      for (size_t i = 0; i < p.size(); ++i) diff += p[i] != other[i];
+      EXPECT_GT(diff, int(p.size()) / 5) << "two worlds show the same panel";
+    }
+    panel.push_back(p);
+  }
+}
+
 // A palette entry as the eye sees it, in CIE L*a*b*.
 std::array<double, 3> Lab(const Bytes& pal, int i) {
   double lin[3];

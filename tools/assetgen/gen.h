@@ -132,7 +132,8 @@ struct WorldColours {
   int floorLo, floorHi, wallLo, wallHi;
 };
 WorldColours ColoursOf(const Palette& pal, const std::string& world);
-Image MakeWorld(const Maze& m, const World& w, const Palette& pal);
+// `emblem`: the world's 32x16 emblem, drawn in the status line's middle panel.
+Image MakeWorld(const Maze& m, const World& w, const Palette& pal, const Image& emblem);
 
 // `hero`: the Zampi (sheet cell 0) in NIVEL.PAL entries, drawn big on the title.
 Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero);

@@ -97,6 +97,7 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
   for (const char* f : {"leyenda", "objetos", "nave"}) s2.push_back(a(std::string("sprites/") + f + ".txt"));
   ArtSheet sprite = LoadArt(s1, nivel, 320, 200);
   ArtSheet sprite2 = LoadArt(s2, nivel, 320, 60);
+  ArtSheet emblems = LoadArt({a("sprites/leyenda.txt"), a("sprites/emblemas.txt")}, nivel, 32, 16);
   ScoreDigits(glyphs, nivel, &sprite2.image);
   WriteFile(o("sprite.raw"), Bytes(sprite.image));
   WriteFile(o("sprite2.raw"), Bytes(sprite2.image));
@@ -112,7 +113,9 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
     auto bad = CheckMaze(m, w);
     if (!bad.empty()) throw SourceError(a("mazes/" + w.name + ".dat") + ": " + bad[0]);
     WriteFile(o(w.name + ".dat"), ReadText(a("mazes/" + w.name + ".dat")));
-    Image pic = MakeWorld(m, w, nivel);
+    auto emblem = emblems.named.find("emblema_" + w.name);
+    if (emblem == emblems.named.end()) throw SourceError(a("sprites/emblemas.txt") + ": no emblema_" + w.name);
+    Image pic = MakeWorld(m, w, nivel, emblem->second);
     WriteFile(o(w.name + ".raw"), Bytes(pic));
     if (!preview.empty()) {
       WritePreview(pv(w.name + ".png"), pic, nivel, 2);

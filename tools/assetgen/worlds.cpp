@@ -446,28 +446,44 @@ void Ciudad(Board& b) {
 }
 
 // ---- The status line ------------------------------------------------------------
+// The game draws the lives at (20 + 16k, 180), k < 7, 16 rows high, and the
+// score's 8 digits at (178 + 17k, 180); the picture gives them recessed
+// boxes whose black faces hold them whole (the lives' antennas reach row
+// 180), and between the two a raised panel with the world's emblem.
 
-void Status(Board& b) {
+void Status(Board& b, const Image& emblem) {
   Image& im = b.im;
-  im.Fill(0, kStatus, 320, 200 - kStatus, b.C("grey0"));
-  im.Fill(0, kStatus, 320, 1, b.C("grey2"));
+  im.Fill(0, kStatus, 320, 200 - kStatus, b.C("grey1"));
+  im.Fill(0, kStatus + 1, 320, 200 - kStatus - 1, b.C("grey0"));
   for (int x = 0; x < 320; x += 2) im.set(x, 199, b.C("ink"));
-  // recessed boxes behind the lives and behind the score
-  auto box = [&](int x, int y, int w, int h) {
-    im.Fill(x, y, w, h, b.C("black"));
-    im.Fill(x, y + h, w, 1, b.C("grey2"));
-    im.Fill(x + w, y, 1, h + 1, b.C("grey2"));
+  // a box sunk into the bar: its face from row 180 to 197, the bar's top
+  // row its shaded upper edge, lit below and on the right
+  auto box = [&](int x0, int x1) {
+    im.Fill(x0 - 1, kStatus, x1 - x0 + 2, 1, b.C("ink"));
+    im.Fill(x0 - 1, kStatus, 1, 198 - kStatus, b.C("ink"));
+    im.Fill(x0, kStatus + 1, x1 - x0 + 1, 197 - kStatus, b.C("black"));
+    im.Fill(x0 - 1, 198, x1 - x0 + 2, 1, b.C("grey3"));
+    im.Fill(x1 + 1, kStatus, 1, 199 - kStatus, b.C("grey3"));
   };
-  box(17, 181, 118, 18);
-  box(175, 181, 141, 17);
-  // small rivets at the ends
-  for (int x : {5, 148, 160}) {
+  box(18, 133);   // seven lives: x 20..131
+  box(176, 315);  // eight digits: x 178..312
+  // the emblem's panel, raised: lit on top and on the left
+  const int px = 137, pw = 36;
+  im.Fill(px, kStatus + 1, pw, 18, b.C("grey2"));
+  im.Fill(px, kStatus + 1, pw, 1, b.C("grey4"));
+  im.Fill(px, kStatus + 1, 1, 18, b.C("grey4"));
+  im.Fill(px, kStatus + 18, pw, 1, b.C("ink"));
+  im.Fill(px + pw - 1, kStatus + 1, 1, 18, b.C("ink"));
+  im.Fill(px + 2, kStatus + 2, pw - 4, 16, b.C("black"));
+  im.Blit(emblem, px + 2, kStatus + 2, 0);
+  // small rivets at the ends of the bar
+  for (int x : {6, 316}) {
     im.set(x, 185, b.C("grey3"));
     im.set(x + 1, 185, b.C("grey4"));
     im.set(x, 186, b.C("grey2"));
-    im.set(x, 193, b.C("grey3"));
-    im.set(x + 1, 193, b.C("grey4"));
-    im.set(x, 194, b.C("grey2"));
+    im.set(x, 192, b.C("grey3"));
+    im.set(x + 1, 192, b.C("grey4"));
+    im.set(x, 193, b.C("grey2"));
   }
 }
 
@@ -479,14 +495,14 @@ WorldColours ColoursOf(const Palette&, const std::string& world) {
   throw SourceError("unknown world " + world);
 }
 
-Image MakeWorld(const Maze& m, const World& w, const Palette& pal) {
+Image MakeWorld(const Maze& m, const World& w, const Palette& pal, const Image& emblem) {
   Board b(m, pal, Hash(0xBA5, uint32_t(w.ypunt)));
   if (w.name == "desierto") Desierto(b);
   else if (w.name == "selva") Selva(b);
   else if (w.name == "polo") Polo(b);
   else if (w.name == "mar") Mar(b);
   else Ciudad(b);
-  Status(b);
+  Status(b, emblem);
   return b.im;
 }
 
