@@ -111,6 +111,37 @@ TEST_F(Assets, FontUsesOnlyTransparencyAndTheTextRamp) {
   EXPECT_GT(dark, 2000);
 }
 
+// The N with a tilde (0xA5, a key name of its own) stands as tall as the
+// capitals: below its tilde and the gap under it, its body is at most a row
+// shorter than the N's, and the tilde rises above the capitals' top.
+TEST_F(Assets, TheNWithATildeIsAsTallAsTheCapitals) {
+  Bytes f = File("letras.raw");
+  auto rows = [&](int x0, int y0) {  // which rows of a glyph cell hold ink (the text ramp's top)
+    std::vector<bool> r(16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) r[y] = r[y] || f[(y0 + y) * 160 + x0 + x] >= 240;
+    return r;
+  };
+  const std::vector<bool> n = rows(16 * 3, 16), enye = rows(16 * 4, 64);  // N; the fifth sign
+  auto first = [](const std::vector<bool>& r, int from) {
+    while (from < 16 && !r[from]) ++from;
+    return from;
+  };
+  auto last = [](const std::vector<bool>& r) {
+    int y = 15;
+    while (y > 0 && !r[y]) --y;
+    return y;
+  };
+  const int nTop = first(n, 0), nHeight = last(n) - nTop + 1;
+  const int tilde = first(enye, 0);
+  int gap = tilde;
+  while (gap < 16 && enye[gap]) ++gap;
+  const int body = first(enye, gap);
+  EXPECT_LT(tilde, nTop) << "the tilde rises above the capitals";
+  EXPECT_EQ(last(enye), last(n)) << "on the same baseline";
+  EXPECT_GE(last(enye) - body + 1, nHeight - 1) << "its body, from row " << body << ", against the N's " << nHeight << " rows";
+}
+
 // ---- The sheets -------------------------------------------------------------------
 
 // Pixels a block draws: PutSprite draws every value but 0, the masked copy every value above 1.
@@ -690,6 +721,19 @@ TEST_F(Assets, MapLightsEveryWorldsRectangle) {
     for (int y = r[1]; y < r[1] + r[3]; ++y)
       for (int x = r[0]; x < r[0] + r[2]; ++x) diff += plain[y * 320 + x] != lit[y * 320 + x];
     EXPECT_GT(diff, r[2] * r[3] / 2) << "rectangle at " << r[0] << "," << r[1];
+  }
+}
+
+// The words of the game-over pictures (muerteN.PAL 96..151: their faces,
+// outlines and shadows) keep a margin of 8 pixels from the sides.
+TEST_F(Assets, GameOverWordsKeepAMargin) {
+  for (int n = 1; n <= 4; ++n) {
+    Bytes p = File("muerte" + std::to_string(n) + ".raw");
+    int lo = 320, hi = -1;
+    for (size_t i = 0; i < p.size(); ++i)
+      if (p[i] >= 96 && p[i] < 152) lo = std::min(lo, int(i % 320)), hi = std::max(hi, int(i % 320));
+    EXPECT_GE(lo, 8) << "muerte" << n;
+    EXPECT_LE(hi, 311) << "muerte" << n;
   }
 }
 

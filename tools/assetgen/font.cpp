@@ -1,4 +1,5 @@
 // The font sheet "letras.raw" (160x128) and big text for the title pictures.
+#include <algorithm>
 #include <cstring>
 
 #include "gen.h"
@@ -7,6 +8,7 @@ namespace ag {
 
 namespace {
 const int kBodyW = 11, kBodyH = 12;
+const int kAccentH = 2;  // rows a glyph may carry above its body: the tilde of the N
 const int kInkTop = 255, kInkBottom = 245;  // the ink, shaded down the letter
 const int kOutline = 227;                   // dark ring around the ink
 const int kShadow = 224;                    // black drop shadow
@@ -42,16 +44,17 @@ Glyphs LoadGlyphs(const std::string& path) {
     if (int(row.size()) != kBodyW) Fail(path, n, "glyph rows are 11 wide");
     for (char c : row)
       if (c != '#' && c != '.') Fail(path, n, "glyph rows hold only '#' and '.'");
-    if (int(g.body[cur].size()) >= kBodyH) Fail(path, n, "glyphs are 12 rows high");
+    if (int(g.body[cur].size()) >= kBodyH + kAccentH)
+      Fail(path, n, "glyphs are 12 rows high, 14 with an accent above");
     g.body[cur].push_back(row);
   }
+  auto whole = [&](char c) { return g.body[c].size() >= size_t(kBodyH); };
   for (char c = 'A'; c <= 'Z'; ++c)
-    if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
+    if (!whole(c)) Fail(path, n, std::string("glyph ") + c + " missing or short");
   for (char c = '0'; c <= '9'; ++c)
-    if (g.body[c].size() != size_t(kBodyH)) Fail(path, n, std::string("glyph ") + c + " missing or short");
+    if (!whole(c)) Fail(path, n, std::string("glyph ") + c + " missing or short");
   for (const char* s = kSignos; *s; ++s)
-    if (g.body[*s].size() != size_t(kBodyH))
-      Fail(path, n, "glyph of the key-name sign " + std::to_string(int(uint8_t(*s))) + " missing or short");
+    if (!whole(*s)) Fail(path, n, "glyph of the key-name sign " + std::to_string(int(uint8_t(*s))) + " missing or short");
   return g;
 }
 
@@ -77,10 +80,11 @@ Image MakeFont(const Glyphs& g) {
   Image sheet(160, 128);
   auto cell = [&](char c, int cx, int cy) {
     const auto& b = g.body.at(c);
+    const int first = 2 - (int(b.size()) - kBodyH);  // an accent goes above the body's row 2
     Image m(16, 16);  // 0 empty, 1 ink
-    for (int y = 0; y < kBodyH; ++y)
+    for (int y = 0; y < int(b.size()); ++y)
       for (int x = 0; x < kBodyW; ++x)
-        if (b[y][x] == '#') m.at(x + 2, y + 2) = 1;
+        if (b[y][x] == '#') m.at(x + 2, y + first) = 1;
     Image out(16, 16);
     // shadow first, then the outline ring, then the ink on top
     for (int y = 0; y < 16; ++y)
@@ -93,7 +97,7 @@ Image MakeFont(const Glyphs& g) {
         for (int d = 1; d <= 2; ++d)
           if (m.in(x - d, y - d) && m.at(x - d, y - d) == 1) shadow = true;
         if (ink) {
-          int row = y - 2;
+          int row = std::max(0, y - 2);
           int v = kInkTop - (kInkTop - kInkBottom) * row / (kBodyH - 1);
           // a brighter rim along the top and left edges of every stroke
           bool top = !m.in(x, y - 1) || m.at(x, y - 1) == 0;
@@ -123,27 +127,39 @@ Image MakeFont(const Glyphs& g) {
 }
 
 Image BigText(const Glyphs& g, const std::string& text, int scale, int gap) {
-  int n = int(text.size());
-  int cw = kBodyW * scale + gap;
-  Image im(std::max(1, n * cw - gap), kBodyH * scale);
-  for (int i = 0; i < n; ++i) {
-    auto it = g.body.find(text[i]);
+  // a letter is its shape and the gap; a blank, half a letter and the gap
+  auto advance = [&](char c) { return (g.body.count(c) ? kBodyW * scale : kBodyW * scale / 2) + gap; };
+  int width = -gap;
+  for (char c : text) width += advance(c);
+  int accent = 0;  // the rows above the bodies, as the tallest accent of the text wants
+  for (char c : text)
+    if (auto it = g.body.find(c); it != g.body.end()) accent = std::max(accent, int(it->second.size()) - kBodyH);
+  const int rows = kBodyH + accent;
+  Image im(std::max(1, width), rows * scale);
+  int pen = 0;
+  for (char c : text) {
+    const int at0 = pen;
+    pen += advance(c);
+    auto it = g.body.find(c);
     if (it == g.body.end()) continue;  // blank
-    for (int y = 0; y < kBodyH * scale; ++y)
+    const auto& b = it->second;
+    const int skip = accent - (int(b.size()) - kBodyH);  // picture rows above this glyph's first
+    auto at = [&](int xx, int yy) {
+      yy -= skip;
+      return xx >= 0 && yy >= 0 && xx < kBodyW && yy < int(b.size()) && b[yy][xx] == '#';
+    };
+    for (int y = 0; y < rows * scale; ++y)
       for (int x = 0; x < kBodyW * scale; ++x) {
         int bx = x / scale, by = y / scale;
-        bool on = it->second[by][bx] == '#';
+        bool on = at(bx, by);
         // round the steps of diagonals: fill the inner corner of a step
         if (!on && scale >= 3) {
           int fx = x % scale, fy = y % scale;
-          auto at = [&](int xx, int yy) {
-            return xx >= 0 && yy >= 0 && xx < kBodyW && yy < kBodyH && it->second[yy][xx] == '#';
-          };
           int sx = fx < scale / 2 ? -1 : 1, sy = fy < scale / 2 ? -1 : 1;
           int ex = sx < 0 ? fx : scale - 1 - fx, ey = sy < 0 ? fy : scale - 1 - fy;
           if (at(bx + sx, by) && at(bx, by + sy) && ex + ey < scale / 2) on = true;
         }
-        if (on) im.at(i * cw + x, y) = 1;
+        if (on) im.at(at0 + x, y) = 1;
       }
   }
   return im;

@@ -93,7 +93,8 @@ ArtSheet LoadArt(const std::vector<std::string>& paths, const Palette& pal, int 
 
 // ---- The font -----------------------------------------------------------------
 struct Glyphs {
-  std::map<char, std::vector<std::string>> body;  // 12x12 shapes, '#' = ink
+  // 11x12 shapes, '#' = ink; 14 rows for a glyph with an accent above its body
+  std::map<char, std::vector<std::string>> body;
 };
 Glyphs LoadGlyphs(const std::string& path);
 // The signs of the key names that have glyphs besides the letters, the digits
@@ -104,7 +105,9 @@ extern const char kSignos[];
 bool GlyphCell(char c, int* x, int* y);
 Image MakeFont(const Glyphs& g);
 // A big version of a text: the glyph shapes scaled by `scale`, one byte per
-// pixel: 0 outside, 1 body. Letters are `scale`*12 wide with `gap` between them.
+// pixel: 0 outside, 1 body. Letters are `scale`*11 wide, a blank half that,
+// with `gap` after each; `scale`*12 high, and the rows of the text's tallest
+// accent above.
 Image BigText(const Glyphs& g, const std::string& text, int scale, int gap);
 // The score digits, drawn into row 0 of sheet 2.
 void ScoreDigits(const Glyphs& g, const Palette& pal, Image* sheet2);

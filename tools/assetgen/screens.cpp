@@ -10,6 +10,17 @@ namespace ag {
 
 namespace {
 
+// Every word the pictures show, in one place: the title and its motto, the
+// planet map's title and its worlds, the game-over title and the line under
+// each of the four game-over pictures.
+struct PictureWords {
+  std::string title = "BASURIX", motto = "SALVA TU PLANETA", map = "MAPA";
+  std::string worlds[5] = {"DESIERTO", "SELVA", "POLO", "MAR", "CIUDAD"};
+  std::string gameOver = "FIN DEL JUEGO";
+  std::string endings[4] = {"LA BASURA HA GANADO", "EL MAR SE AHOGA", "LA CIUDAD SE ASFIXIA", "ADIOS PLANETA"};
+};
+const PictureWords kWords;
+
 struct Pic {
   const Palette& pal;
   Image im{320, 200};
@@ -100,11 +111,11 @@ void Word(Pic& p, const Glyphs& g, const std::string& text, int scale, int x0, i
     }
 }
 
-int WordWidth(const std::string& text, int scale) { return int(text.size()) * (11 * scale + scale) - scale; }
+int WordWidth(const Glyphs& g, const std::string& text, int scale) { return BigText(g, text, scale, scale).w; }
 
 void CentreWord(Pic& p, const Glyphs& g, const std::string& text, int scale, int y, const std::string& ramp, int n,
                 const std::string& dark) {
-  Word(p, g, text, scale, (320 - WordWidth(text, scale)) / 2, y, ramp, n, dark);
+  Word(p, g, text, scale, (320 - WordWidth(g, text, scale)) / 2, y, ramp, n, dark);
 }
 
 // A heap of rubbish: a noisy hill with cans, bottles and tyres half buried.
@@ -178,8 +189,8 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
       if (v == 0 || v > 42) continue;
       p.im.Fill(136 + 3 * x, 92 + 3 * y, 3, 3, 208 + v);
     }
-  CentreWord(p, g, "BASURIX", 3, 22, "logo", 32, "edge");
-  CentreWord(p, g, "SALVA TU PLANETA", 1, 76, "title", 16, "edge");
+  CentreWord(p, g, kWords.title, 3, 22, "logo", 32, "edge");
+  CentreWord(p, g, kWords.motto, 1, 76, "title", 16, "edge");
   return p.im;
 }
 
@@ -322,14 +333,10 @@ Image MakeFondo(const Palette& pal, const Glyphs&) {
 
 namespace {
 struct Region {
-  const char* name;
   int x, y, w, h;
 };
-const Region kRegions[5] = {{"DESIERTO", 102, 35, 114, 74},
-                            {"SELVA", 7, 12, 88, 85},
-                            {"POLO", 219, 10, 95, 89},
-                            {"MAR", 5, 106, 92, 81},
-                            {"CIUDAD", 221, 105, 92, 82}};
+// the world introduction's rectangles, in the order of kWords.worlds
+const Region kRegions[5] = {{102, 35, 114, 74}, {7, 12, 88, 85}, {219, 10, 95, 89}, {5, 106, 92, 81}, {221, 105, 92, 82}};
 }  // namespace
 
 // The bezel of the ship's screen: brushed metal bands around the map (the
@@ -442,7 +449,7 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
   }
   // the title of the map, in the sea between the lands, then the bezel of
   // the ship's screen around it all
-  CentreWord(p, g, "MAPA", 2, 161, "label", 4, "frame");
+  CentreWord(p, g, kWords.map, 2, 161, "label", 4, "frame");
   Bezel(p);
   *plain = p.im;
 
@@ -460,7 +467,8 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
   };
   int map[256];
   for (int i = 0; i < 256; ++i) map[i] = twin(i);
-  for (const Region& r : kRegions) {
+  for (int w = 0; w < 5; ++w) {
+    const Region& r = kRegions[w];
     for (int y = r.y; y < r.y + r.h; ++y)
       for (int x = r.x; x < r.x + r.w; ++x) q.im.at(x, y) = uint8_t(map[q.im.at(x, y)]);
     for (int i = 0; i < 2; ++i) Rect(q.im, r.x + i, r.y + i, r.w - 2 * i, r.h - 2 * i, q.R("l_frame", 12, i ? 8 : 11));
@@ -468,8 +476,8 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
       int cx = c % 2 ? r.x + r.w - 7 : r.x + 2, cy = c / 2 ? r.y + r.h - 7 : r.y + 2;
       q.im.Fill(cx, cy, 5, 5, q.R("l_frame", 12, 11));
     }
-    int tw = WordWidth(r.name, 1);
-    Word(q, g, r.name, 1, r.x + (r.w - tw) / 2, r.y + (r.h - 12) / 2, "l_label", 4, "l_frame");
+    int tw = WordWidth(g, kWords.worlds[w], 1);
+    Word(q, g, kWords.worlds[w], 1, r.x + (r.w - tw) / 2, r.y + (r.h - 12) / 2, "l_label", 4, "l_frame");
   }
   *lit = q.im;
 }
@@ -487,8 +495,8 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
         else if (d < 30 && (x + y) % 2) p.im.at(x, y) = uint8_t(p.R("sun", 8, 0));
       }
     Heap(p, 61, 200, 150, 96, 120);
-    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
-    CentreWord(p, g, "LA BASURA HA GANADO", 1, 176, "caption", 16, "dark");
+    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
+    CentreWord(p, g, kWords.endings[0], 1, 176, "caption", 16, "dark");
   } else if (n == 2) {  // the sea choked with rubbish, at night
     Gradient(p, 0, 120, "sky", 32, 0, 50000);
     Stars(p, 71, 150, 110, 8);
@@ -513,8 +521,8 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
       p.im.Fill(x, y, sz * 2 + 1, sz, c);
       p.im.Fill(x, y + sz, sz * 2 + 1, 1, p.R("sea", 32, 2));
     }
-    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
-    CentreWord(p, g, "EL MAR SE AHOGA", 1, 80, "caption", 16, "dark");
+    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
+    CentreWord(p, g, kWords.endings[1], 1, 80, "caption", 16, "dark");
   } else if (n == 3) {  // the city lost in smog
     Gradient(p, 0, 200, "sky", 32, 20000, 60000);
     for (int y = 0; y < 200; ++y)
@@ -548,8 +556,8 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
     for (int y = 0; y < 200; ++y)  // smog banks across the city
       for (int x = 0; x < 320; ++x)
         if (Fractal(83, x, y * 2, 40, 3) > 40000 && (x + y) % 2 == 0) p.im.at(x, y) = uint8_t(p.R("smoke", 16, 9));
-    CentreWord(p, g, "FIN DEL JUEGO", 2, 20, "word", 32, "dark");
-    CentreWord(p, g, "LA CIUDAD SE ASFIXIA", 1, 56, "caption", 16, "dark");
+    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
+    CentreWord(p, g, kWords.endings[2], 1, 56, "caption", 16, "dark");
   } else {  // the planet under its rubbish, the ship leaving
     Gradient(p, 0, 200, "sky", 32, 0, 40000);
     Stars(p, 91, 300, 200, 8);
@@ -574,8 +582,8 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
     Ellipse(p.im, sx, sy + 3, 9, 3, p.R("ship", 8, 3));
     Ellipse(p.im, sx, sy + 2, 8, 2, p.R("ship", 8, 6));
     Ellipse(p.im, sx + 1, sy, 4, 2, p.R("star", 8, 5));
-    CentreWord(p, g, "FIN DEL JUEGO", 2, 14, "word", 32, "dark");
-    CentreWord(p, g, "ADIOS PLANETA", 1, 180, "caption", 16, "dark");
+    CentreWord(p, g, kWords.gameOver, 2, 14, "word", 32, "dark");
+    CentreWord(p, g, kWords.endings[3], 1, 180, "caption", 16, "dark");
   }
   return p.im;
 }
