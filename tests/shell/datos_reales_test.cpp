@@ -85,7 +85,9 @@ TEST_F(DatosReales, EveryGlyphHasInkAndTheBlankNone) {
 
 // The glyph table and the font generator agree on where every glyph lies:
 // each cell shows the shape the font source gives for its character (the
-// ink in the top entries of the text ramp, the outline and shadow darker).
+// ink in the top entries of the text ramp, the outline and shadow darker):
+// 12 rows from the cell's row 2, and a glyph of 14 rows with its accent
+// above them, from row 0.
 TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
   std::ifstream in(std::string(BASURIX_SOURCE_DIR) + "/assets/font/letras.txt");
   ASSERT_TRUE(in);
@@ -104,10 +106,12 @@ TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
   for (const auto& [c, filas] : formas) {
     const rect& r = Letras[c];
     ASSERT_EQ(r.x2 - r.x1, 15) << "byte " << int(c);
+    ASSERT_TRUE(filas.size() == 12 || filas.size() == 14) << "byte " << int(c);
+    const int arriba = 2 - (static_cast<int>(filas.size()) - 12);
     int malos = 0;
-    for (int y = 0; y < 12; ++y)
+    for (int y = 0; y < static_cast<int>(filas.size()); ++y)
       for (int x = 0; x < 11; ++x)
-        malos += (filas[y][x] == '#') != (hoja[(r.y1 + 2 + y) * 160 + r.x1 + 2 + x] >= 232);
+        malos += (filas[y][x] == '#') != (hoja[(r.y1 + arriba + y) * 160 + r.x1 + 2 + x] >= 232);
     EXPECT_EQ(malos, 0) << "byte " << int(c);
   }
 }
