@@ -477,7 +477,7 @@ void Status(Board& b, const Image& emblem) {
   im.Fill(px + 2, kStatus + 2, pw - 4, 16, b.C("black"));
   im.Blit(emblem, px + 2, kStatus + 2, 0);
   // small rivets at the ends of the bar
-  for (int x : {6, 316}) {
+  for (int x : {7, 317}) {
     im.set(x, 185, b.C("grey3"));
     im.set(x + 1, 185, b.C("grey4"));
     im.set(x, 186, b.C("grey2"));
