@@ -4,13 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,8 +28,8 @@ namespace {
 
 std::string data_dir = ".";
 std::set<std::string> said;  // data files already complained about
-std::vector<std::pair<std::string, std::string>> player_files;  // name, path for this run
 SaveHook save_hook = nullptr;
+bool adoption_seen = false;  // the player's directory was looked at for an earlier table
 
 void SayOnce(const char* name, const std::string& line) {
   if (said.insert(name).second) std::fprintf(stderr, "basurix: %s\n", line.c_str());
@@ -116,107 +119,274 @@ std::string ConfigDir() {
   return std::string(home) + "/.config/basurix";
 }
 
-void SetPlayerFile(const std::string& name, std::string path) {
-  for (auto& f : player_files) {
-    if (f.first == name) {
-      f.second = std::move(path);
-      return;
-    }
-  }
-  player_files.emplace_back(name, std::move(path));
-}
-
 namespace {
 
-// An earlier version kept the high scores beside the game data. The first
-// time a player's file is missing from the player's directory, a file of that
-// name beside the data is copied in, and the old one left alone.
-void AdoptFromData(const char* name, const std::string& path) {
-  if (Exists(path)) return;
-  FILE* f = OpenData(name, "rb", true);
-  if (!f) return;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-    bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  std::string why;
-  if (SaveFile(path, bytes.data(), bytes.size(), &why))
-    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n",
-                 DataPath(name).c_str(), path.c_str());
-  else
-    SayOnce(name, "cannot copy the earlier " + DataPath(name) + ": " + why);
+// The player's files this run keeps elsewhere (--scores) or in memory (a
+// replay's table), by name.
+struct PlayerEntry {
+  std::string name, path;
+  bool in_memory = false, present = false;
+  std::string bytes;     // in memory: the file
+  bool refused = false;  // it could not be read: it is left as it is
+};
+std::vector<PlayerEntry> player_files;
+
+PlayerEntry* Entry(const std::string& name) {
+  for (PlayerEntry& e : player_files)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+PlayerEntry& NewEntry(const std::string& name) {
+  PlayerEntry* e = Entry(name);
+  if (!e) {
+    player_files.emplace_back();
+    e = &player_files.back();
+  }
+  *e = PlayerEntry();
+  e->name = name;
+  return *e;
 }
 
 }  // namespace
 
-std::string PlayerFile(const char* name) {
-  for (const auto& f : player_files)
-    if (f.first == name) return f.second;
-  const std::string dir = PlayerDir();
-  if (dir.empty()) return "";
-  const std::string path = dir + "/" + name;
-  AdoptFromData(name, path);
-  return path;
+void SetPlayerFile(const std::string& name, std::string path) {
+  NewEntry(name).path = std::move(path);
+}
+
+void KeepPlayerFileInMemory(const std::string& name, const std::string* bytes) {
+  PlayerEntry& e = NewEntry(name);
+  e.in_memory = true;
+  e.present = bytes != nullptr;
+  if (bytes) e.bytes = *bytes;
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
+// The file a path names, through its symbolic links: a table or settings
+// kept in a folder of dotfiles is saved there, and the link stays. A link
+// that leads nowhere names the file it would lead to.
+std::string RealTarget(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(p.c_str(), to, sizeof to - 1);
+    if (n <= 0) return p;
+    const std::string next(to, static_cast<size_t>(n));
+    p = next[0] == '/' ? next : DirOf(p) + "/" + next;
+  }
+  return p;  // a loop: what is done with it says so
+}
+
+// Held while a file of the directory is saved: every run of the game that
+// saves there takes it, so two saves never cross, and the one that waited
+// reads what the other wrote. A wait is bounded: a program that holds the
+// lock for ever costs this save, not the run.
+class DirLock {
+ public:
+  explicit DirLock(const std::string& dir) {
+    fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // a directory that cannot be read: unlocked, as before
+    for (int tries = 0; tries < kTries; ++tries) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks on this filesystem
+      usleep(kSleepUs);
+    }
+    busy_ = true;
+  }
+  ~DirLock() {
+    if (fd_ >= 0) close(fd_);  // and with it the lock
+  }
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+  bool Busy() const { return busy_; }
+
+ private:
+  static constexpr int kTries = 1000;
+  static constexpr useconds_t kSleepUs = 5000;  // 5 s in all
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
+constexpr size_t kMaxPlayerFile = 1u << 20;  // a table is 70 bytes, settings a page
+
+// `base` + ".tmp" + six characters: the temporaries of our saves of `base`
+// (the fixed FILE.tmp of earlier versions among them).
+bool TemporaryOf(const char* entry, const std::string& base) {
+  const size_t n = std::strlen(entry);
+  return n >= base.size() + 4 && std::memcmp(entry, base.data(), base.size()) == 0 &&
+         std::memcmp(entry + base.size(), ".tmp", 4) == 0 &&
+         (n == base.size() + 4 || n == base.size() + 10);
+}
+
+// Removes what killed saves of `base` left in `dir`. Called with the lock
+// held: no save under way has a temporary there.
+void RemoveTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!TemporaryOf(e->d_name, base)) continue;
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+// A temporary of our own beside `target`, made new (O_EXCL): a name no other
+// save can be writing.
+int MakeTemporary(const std::string& target, std::string* temporary) {
+  static unsigned made = 0;
+  const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(time(nullptr)) ^
+                 (static_cast<uint64_t>(++made) * 0x9E3779B97F4A7C15ull);
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    std::string name = target + ".tmp";
+    for (int i = 0; i < 6; ++i, x /= 36) name += kChars[x % 36];
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) {
+      *temporary = name;
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The file as it is now, read without blocking: false, with `why`, when it
+// is there but is no plain file, cannot be read or is far too large to be
+// one of ours.
+bool ReadNow(const std::string& target, std::string* bytes, std::string* why) {
+  bytes->clear();
+  const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *why = target + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok || !S_ISREG(st.st_mode)) {
+    *why = target + ": " + (ok ? "not a regular file" : std::strerror(errno));
+    close(fd);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = target + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    bytes->append(buf, static_cast<size_t>(n));
+    if (bytes->size() > kMaxPlayerFile) {
+      *why = target + ": larger than 1 MiB, not a file of the game's";
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+struct Whole {
+  const void* bytes;
+  size_t n;
+};
+std::string AsIs(const std::string&, const void* whole) {
+  const Whole* w = static_cast<const Whole*>(whole);
+  return std::string(static_cast<const char*>(w->bytes), w->n);
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     const ssize_t w = write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
     p += w;
     n -= static_cast<size_t>(w);
   }
   return true;
 }
 
-}  // namespace
-
-bool MakeDirs(const std::string& dir) {
-  if (dir.empty() || Exists(dir)) return true;
-  const size_t slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
-  return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-void SetSaveHook(SaveHook hook) { save_hook = hook; }
-
-bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
-  if (save_hook && save_hook(path, bytes, n)) return true;
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
+// The one way a file of the player's is saved. `merge` null: `context` is
+// the Whole to write, and the file as it was is not read.
+bool Save(const std::string& path, Merge merge, const void* context, std::string* why,
+          const char* observed) {
+  const std::string target = RealTarget(path);
+  const std::string dir = DirOf(target);
   if (!MakeDirs(dir)) {
     *why = dir + ": " + std::strerror(errno);
     return false;
   }
-  // The new bytes go to a temporary beside the file, reach the disk, and only
-  // then take the file's name; the directory is synced after, so that a crash
-  // or a power cut leaves the old file or the new one, never a mixture. A
-  // temporary that an interrupted save left behind is overwritten here.
-  const std::string temporary = path + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *why = temporary + ": " + std::strerror(errno);
+  const DirLock lock(dir);
+  if (lock.Busy()) {
+    *why = target + ": another program keeps its directory locked";
     return false;
   }
-  bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), n) && fsync(fd) == 0;
+  const size_t slash = target.find_last_of('/');
+  RemoveTemporaries(dir, slash == std::string::npos ? target : target.substr(slash + 1));
+  // A device, a FIFO or a directory in the file's place is never replaced.
+  struct stat st;
+  const bool exists = lstat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    *why = target + ": " + (S_ISLNK(st.st_mode) ? std::strerror(ELOOP) : "not a regular file");
+    return false;
+  }
+  std::string now, after;
+  if (merge) {
+    if (!ReadNow(target, &now, why)) return false;
+    after = merge(now, context);
+    if (exists && after == now) return true;
+  } else {
+    after = AsIs(now, context);
+  }
+  if (observed && save_hook) save_hook(observed, now, after);
+  // The new bytes go to a temporary beside the file, reach the disk, and
+  // only then take the file's name; the directory is synced after, so that
+  // a crash or a power cut leaves the old file or the new one, never a
+  // mixture. The file keeps its permissions, and its owner where we may.
+  std::string temporary;
+  const int fd = MakeTemporary(target, &temporary);
+  if (fd < 0) {
+    *why = target + ".tmp: " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  if (exists) {
+    ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
+      (void)!fchown(fd, st.st_uid, st.st_gid);
+  }
+  ok = ok && WriteAll(fd, after.data(), after.size()) && fsync(fd) == 0;
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    std::remove(temporary.c_str());
-    *why = path + ": " + std::strerror(error);
+    unlink(temporary.c_str());
+    *why = target + ": " + std::strerror(error);
     return false;
   }
   const int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -228,11 +398,147 @@ bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string*
   return true;
 }
 
+// An earlier version kept the high scores beside the game data. When the
+// player's directory does not exist yet (the first start of a version that
+// keeps them there), a table of that name beside the data is copied in, and
+// the old one left alone; a player who deletes the table later to start
+// afresh does not get the old one back. Only a file of the table's size is
+// taken: nothing else was ever kept there.
+constexpr size_t kEarlierTable = 70;
+
+void AdoptFromData(const char* name, const std::string& path) {
+  if (adoption_seen) return;
+  adoption_seen = true;
+  if (Exists(DirOf(path))) return;
+  FILE* f = OpenData(name, "rb", true);
+  if (!f) return;
+  char bytes[kEarlierTable + 1];
+  const size_t n = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  if (n != kEarlierTable) {
+    SayOnce(name, "not copied: " + DataPath(name) + " of an earlier version is not a table of " +
+                      std::to_string(kEarlierTable) + " bytes");
+    return;
+  }
+  std::string why;
+  if (SaveFile(path, bytes, n, &why))
+    std::fprintf(stderr, "basurix: copied %s of an earlier version into %s\n",
+                 DataPath(name).c_str(), path.c_str());
+  else
+    SayOnce(name, "cannot copy the earlier " + DataPath(name) + ": " + why);
+}
+
+}  // namespace
+
+std::string PlayerFile(const char* name) {
+  if (const PlayerEntry* e = Entry(name)) return e->in_memory ? "" : e->path;
+  const std::string dir = PlayerDir();
+  if (dir.empty()) return "";
+  const std::string path = dir + "/" + name;
+  AdoptFromData(name, path);
+  return path;
+}
+
+FILE* OpenPlayerFile(const char* name, const char* what) {
+  PlayerEntry* e = Entry(name);
+  if (e && e->in_memory) {
+    if (!e->present) return nullptr;
+    FILE* f = fmemopen(nullptr, e->bytes.size() + 1, "w+");
+    if (f && (std::fwrite(e->bytes.data(), 1, e->bytes.size(), f) != e->bytes.size() ||
+              std::fseek(f, 0, SEEK_SET) != 0)) {
+      std::fclose(f);
+      f = nullptr;
+    }
+    return f;
+  }
+  const std::string path = PlayerFile(name);
+  if (path.empty()) return nullptr;
+  if (!e) {
+    SetPlayerFile(name, path);
+    e = Entry(name);
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string why;
+  struct stat st;
+  if (fd < 0) {
+    if (errno == ENOENT) return nullptr;
+    why = std::strerror(errno);
+  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    close(fd);
+  } else {
+    fcntl(fd, F_SETFL, 0);
+    if (FILE* f = fdopen(fd, "rb")) return f;
+    why = std::strerror(errno);
+    close(fd);
+  }
+  // Left as it is: what cannot be read now is not written over later.
+  e->refused = true;
+  SayOnce(path.c_str(), std::string("cannot read ") + what + " " + path + ": " + why);
+  return nullptr;
+}
+
+bool SavePlayerFile(const char* name, Merge merge, const void* context, std::string* why) {
+  PlayerEntry* e = Entry(name);
+  if (e && e->in_memory) {
+    const std::string before = e->present ? e->bytes : std::string();
+    const std::string after = merge(before, context);
+    if (save_hook) save_hook(name, before, after);
+    e->bytes = after;
+    e->present = true;
+    return true;
+  }
+  const std::string path = PlayerFile(name);
+  if (path.empty()) {
+    *why = std::string("no home directory for ") + name;
+    return false;
+  }
+  if (e && e->refused) {
+    *why = path + ": it could not be read, so it is left as it is";
+    return false;
+  }
+  return Save(path, merge, context, why, name);
+}
+
+bool MakeDirs(const std::string& dir) {
+  if (dir.empty() || Exists(dir)) return true;
+  const size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+void SetSaveHook(SaveHook hook) { save_hook = hook; }
+
+bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
+  const Whole whole{bytes, n};
+  return Save(path, nullptr, &whole, why, nullptr);
+}
+
+bool SaveMerged(const std::string& path, Merge merge, const void* context, std::string* why) {
+  return Save(path, merge, context, why, nullptr);
+}
+
+bool RemoveStaleTemporaries(const std::string& path) {
+  const std::string target = RealTarget(path);
+  const std::string dir = DirOf(target);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Only when no other run is saving there now; else at the next save.
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (locked) {
+    const size_t slash = target.find_last_of('/');
+    RemoveTemporaries(dir, slash == std::string::npos ? target : target.substr(slash + 1));
+  }
+  close(fd);
+  return locked;
+}
+
 void ResetFiles() {
   data_dir = ".";
   said.clear();
   player_files.clear();
   save_hook = nullptr;
+  adoption_seen = false;
 }
 
 }  // namespace pc

@@ -24,18 +24,16 @@ struct FinishedGame {
   size_t events = 0;    // script events the game had received by then
 };
 
-// Watches the saves of the table at `path`, whose bytes at the start of the
-// run are `table`, and calls `finished` at the end of each name entry.
-// With `in_memory` the table lives in memory for the run (the run's
-// PlayerFile(kScoreTable) reads it there) and nothing goes to the disk;
-// false, with `error` set, when that cannot be had.
+// Watches the saves of the run's table, whose bytes at the start of the run
+// are `table`, and calls `finished` at the end of each name entry. With
+// `in_memory` the table lives in memory for the run, from `table`, and
+// nothing goes to the disk; false, with `error` set, when the game gave no
+// reader of its table.
 using GameFinished = void (*)(const FinishedGame& game);
-bool WatchGames(const std::string& path, const std::string& table, bool in_memory,
-                GameFinished finished, std::string* error);
+bool WatchGames(const std::string& table, bool in_memory, GameFinished finished,
+                std::string* error);
 // The run's table as the game would read it now (its first 70 bytes).
 std::string TableNow();
-// The path of a run's table kept in memory.
-std::string MemoryTablePath();
 
 // The new row of a table saved over `before`: the row a score entered
 // (equal rows cannot be told apart, and need not be). Both are table files.

@@ -26,8 +26,10 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
 void SetRecord(FILE* f);
 void SetTrace(FILE* f);
 void SetDataDir(std::string dir);
-// A player's file kept elsewhere for this run (--scores FILE).
+// A player's file kept elsewhere for this run (--scores FILE), or in memory
+// (a replay's table: `bytes`, or none), where nothing of it reaches a disk.
 void SetPlayerFile(const std::string& name, std::string path);
+void KeepPlayerFileInMemory(const std::string& name, const std::string* bytes);
 // Where the player's settings live: $XDG_CONFIG_HOME/basurix (by default
 // ~/.config/basurix), beside PlayerDir(). Empty when there is none (no HOME).
 std::string ConfigDir();
@@ -38,9 +40,10 @@ bool Stopping();
 // Where a replay of this run ends: the retrace its quit line gives.
 uint64_t StopRetrace();
 
-// Sees every SaveFile before anything is written; returning true it has
-// kept the bytes itself, and nothing is written.
-using SaveHook = bool (*)(const std::string& path, const void* bytes, size_t n);
+// Sees every SavePlayerFile of the file `name` before it is written: its
+// bytes `before` (under the save's lock) and `after`.
+using SaveHook = void (*)(const std::string& name, const std::string& before,
+                          const std::string& after);
 void SetSaveHook(SaveHook hook);
 
 // Back to power-on: text mode, no handler, no script, counters at zero.

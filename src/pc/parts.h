@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/pc.h"
 
 namespace pc {
 
@@ -92,6 +93,21 @@ void ResetSpeaker();
 void ResetFiles();
 // Makes the directories of `dir` that are missing; false with errno set.
 bool MakeDirs(const std::string& dir);
+std::string DirOf(const std::string& path);  // "." for a bare name
+// The path of a player's file on disk; empty when it is kept in memory, or
+// there is no place for it.
+std::string PlayerFile(const char* name);
+// The player's files other than the ones a run saves with SavePlayerFile,
+// which goes the same way: under the lock of their directory, through a
+// temporary of their own beside the real file (a symbolic link followed),
+// keeping the file's permissions; a file in their place that is no plain
+// file is never replaced. SaveFile writes `bytes` whole; SaveMerged as
+// SavePlayerFile does. On failure `why` says "PATH: reason".
+bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why);
+bool SaveMerged(const std::string& path, Merge merge, const void* context, std::string* why);
+// Removes the temporaries that killed saves of `path` left, unless another
+// run is saving beside it now (then its next save does it).
+bool RemoveStaleTemporaries(const std::string& path);
 
 // settings.cpp
 void NoticeBoundKeys();  // at every retrace with a window

@@ -85,12 +85,19 @@ const std::string& DataDir();
 // ~/.local/share/basurix), or the host's own place for them (a web page: the
 // browser's storage). Empty when there is none (no HOME).
 std::string PlayerDir();
-// A player's file: in PlayerDir(), unless this run names another path for
-// it. Empty when there is no place for it.
-std::string PlayerFile(const char* name);
-// Replaces the file at `path` whole, or leaves the old one as it was; makes
-// its directory when missing. On failure `why` says "PATH: reason".
-bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why);
+// A player's file (the high scores), by name: in PlayerDir(), unless this
+// run keeps it elsewhere or in memory. Opened for reading as the data files
+// are (it never blocks, and must be a plain file): nullptr when there is
+// none. One that is there but cannot be read is said once on stderr
+// ("cannot read WHAT PATH: reason"), and is not written over in this run.
+FILE* OpenPlayerFile(const char* name, const char* what);
+// Saves a player's file that other runs of the game may save at the same
+// time: under a lock they all take, `merge` is handed the file's bytes as
+// they are now (empty when there is none) and gives the bytes that replace
+// them, whole, or the old file stays as it was. Its directory is made when
+// missing. On failure `why` says "PATH: reason".
+using Merge = std::string (*)(const std::string& now, const void* context);
+bool SavePlayerFile(const char* name, Merge merge, const void* context, std::string* why);
 // After a file is written whole: makes it last where the host needs telling
 // (on a web page, the browser's storage); nothing natively.
 void Persist();

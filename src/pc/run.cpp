@@ -47,11 +47,6 @@ bool IsDir(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A directory holds the game data when the sprite sheet is there.
 bool HoldsData(const std::string& dir) {
   SetDataDir(dir);
@@ -240,10 +235,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (backend && !settings_path.empty() && o.watch.empty())
     KeepSettings(settings, settings_path, settings_text);
   if (!o.input.empty() || !o.watch.empty()) SetScript(std::move(script));
-  if (!o.watch.empty() && !BeginWatch(watched, &error)) {
-    close_outputs(&error);
-    return Fail(error);
-  }
+  if (!o.watch.empty()) BeginWatch(watched);
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
@@ -281,7 +273,6 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   StopSubmitting();
   NoSound();
   if (backend) NoticeWindow(backend->Window());
-  EndWatch();
   SetBackend(nullptr);
   backend.reset();
   SetTrace(nullptr);

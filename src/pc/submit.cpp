@@ -155,7 +155,7 @@ bool StartSubmitting(const std::string& server, std::string* error) {
   if (!ReplayOn() && !BeginReplay(error)) return false;
   server_url = server;
   version = GameVersion();
-  if (!WatchGames(PlayerFile(kScoreTable), TableNow(), false, OnFinished, error)) return false;
+  if (!WatchGames(TableNow(), false, OnFinished, error)) return false;
   stop = false;
   pending = true;  // what an earlier run left
   sender = std::thread(Sender);

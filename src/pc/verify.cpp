@@ -97,7 +97,7 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   if (script.empty() || script.back().kind != ScriptEvent::QuitEv)
     script.push_back({script.empty() ? 1 : script.back().retrace + 1, ScriptEvent::QuitEv, 0});
 
-  if (!WatchGames(kScoreTable, p->start.table, true, OnFinished, error)) return false;
+  if (!WatchGames(p->start.table, true, OnFinished, error)) return false;
   if (p->start.has_keys)
     for (int k = 0; k < 4; ++k) SetBoundKey(k, p->start.keys[k]);
   SetBackend(nullptr);

@@ -15,10 +15,8 @@ namespace pc {
 // Reads the replay at `path`: its events and how its run started.
 bool ReadWatch(const std::string& path, std::vector<ScriptEvent>* events, ReplayStart* start,
                std::string* error);
-// From now on: the replay's keys bound, its table in a file of the run's own,
-// the host's keys ignored. False, with `error` set, when that file cannot be made.
-bool BeginWatch(const ReplayStart& start, std::string* error);
-// Removes the run's own table.
-void EndWatch();
+// From now on: the replay's keys bound, its table kept in memory, the host's
+// keys ignored.
+void BeginWatch(const ReplayStart& start);
 
 }  // namespace pc

@@ -43,9 +43,7 @@ void LeerBytes(filascore tabla[5], const uint8_t* bytes, size_t leidos) {
 
 void LeerTabla(filascore tabla[5], const char* defecto) {
   for (int i = 0; i < 5; ++i) FilaPorDefecto(&tabla[i], defecto);
-  const std::string ruta = pc::PlayerFile(kNombreFichero);
-  if (ruta.empty()) return;
-  FILE* f = std::fopen(ruta.c_str(), "rb");
+  FILE* f = pc::OpenPlayerFile(kNombreFichero, "the high scores");
   if (!f) return;
   uint8_t bytes[kBytesFichero];
   size_t leidos = std::fread(bytes, 1, sizeof bytes, f);
@@ -64,8 +62,9 @@ void LeerFilas(const uint8_t* bytes, size_t n, char nombres[5][10], int32_t scor
   }
 }
 
-bool GuardarTabla(const filascore tabla[5]) {
-  uint8_t bytes[kBytesFichero];
+namespace {
+
+void EscribirBytes(const filascore tabla[5], uint8_t bytes[kBytesFichero]) {
   for (int i = 0; i < 5; ++i) {
     uint8_t* b = bytes + i * kBytesFila;
     // At most nine characters and the 0 byte; the bytes after it are 0.
@@ -75,9 +74,43 @@ bool GuardarTabla(const filascore tabla[5]) {
     uint32_t v = static_cast<uint32_t>(tabla[i].score);
     for (int k = 0; k < 4; ++k) b[10 + k] = static_cast<uint8_t>(v >> (8 * k));
   }
-  const std::string ruta = pc::PlayerFile(kNombreFichero);
-  std::string error = "no home directory for " + std::string(kNombreFichero);
-  if (!ruta.empty() && pc::SaveFile(ruta, bytes, sizeof bytes, &error)) return true;
+}
+
+std::string Bytes(const filascore tabla[5]) {
+  uint8_t bytes[kBytesFichero];
+  EscribirBytes(tabla, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::string TablaEntera(const std::string&, const void* tabla) {
+  return Bytes(static_cast<const filascore*>(tabla));
+}
+
+// The table as the file holds it now, with the new row where its score puts
+// it: another game may have saved its own since this one read the table.
+std::string ConLaFila(const std::string& ahora, const void* fila) {
+  const filascore& nueva = *static_cast<const filascore*>(fila);
+  filascore tabla[5];
+  for (int i = 0; i < 5; ++i) FilaPorDefecto(&tabla[i], "ZUX SOFT");
+  LeerBytes(tabla, reinterpret_cast<const uint8_t*>(ahora.data()), ahora.size());
+  int i = 0;
+  while (i < 5 && tabla[i].score > nueva.score) ++i;
+  if (i < 5) {
+    for (int j = 4; j > i; --j) tabla[j] = tabla[j - 1];
+    tabla[i] = nueva;
+  }
+  return Bytes(tabla);
+}
+
+bool Guardar(pc::Merge como, const void* que) {
+  std::string error;
+  if (pc::SavePlayerFile(kNombreFichero, como, que, &error)) return true;
   std::fprintf(stderr, "basurix: cannot save the high scores: %s\n", error.c_str());
   return false;
 }
+
+}  // namespace
+
+bool GuardarTabla(const filascore tabla[5]) { return Guardar(TablaEntera, tabla); }
+
+bool GuardarFila(const filascore& fila) { return Guardar(ConLaFila, &fila); }

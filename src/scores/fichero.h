@@ -16,6 +16,11 @@ void LeerTabla(filascore tabla[5], const char* defecto);
 // Replaces the file whole, or leaves the old one as it was. False when the
 // table could not be saved anywhere.
 bool GuardarTabla(const filascore tabla[5]);
+// Saves a new row into the table as the file holds it at the moment of the
+// save, where its score puts it among the rows there (none of which it
+// pushes out when they are all higher): two games that end at once both
+// keep their rows. False when the table could not be saved.
+bool GuardarFila(const filascore& fila);
 
 // The table held by the `n` bytes of a table file, as the name entry reads
 // it, in plain arrays (for the platform, which sees when a name is saved).

@@ -65,10 +65,10 @@ void NuevoScore(int32_t puntnueva) {
     PedirNombre(tabla, fila);
   } catch (const pc::Quit&) {
     // The window was closed: the place is kept with the name typed so far.
-    GuardarTabla(tabla);
+    GuardarFila(tabla[fila]);
     throw;
   }
-  GuardarTabla(tabla);
+  GuardarFila(tabla[fila]);
 }
 
 void PonerScores() {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -169,14 +172,34 @@ TEST_F(Scores, EntryScreenReadsTheAttractBackgroundAgain) {
 
 TEST_F(Scores, FailedSaveKeepsTheOldFileAndSaysSoOnce) {
   banco::EscribirFichero(Fichero(), Bytes(kTabla));
-  fs::create_directory(Fichero().string() + ".tmp");  // no temporary file can be made
   banco::Teclas({44, kEnter}, false);
-  testing::internal::CaptureStderr();
+  // A disk that is full: no byte of the temporary fits. What is said goes
+  // into a pipe, which no file-size limit reaches.
+  rlimit antes{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+  const rlimit lleno{1, antes.rlim_max};
+  void (*senal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  int tubo[2];
+  ASSERT_EQ(pipe(tubo), 0);
+  const int stderr_antes = dup(2);
+  dup2(tubo[1], 2);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
   NuevoScore(900);
-  std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  std::fflush(stderr);
+  dup2(stderr_antes, 2);
+  close(stderr_antes);
+  close(tubo[1]);
+  std::string err;
+  char buf[512];
+  for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(n));
+  close(tubo[0]);
   EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("zampi.sco"), std::string::npos) << err;
+  EXPECT_NE(err.find("zampi.sco: File too large"), std::string::npos) << err;
+  for (const auto& e : fs::directory_iterator(Fichero().parent_path()))
+    EXPECT_EQ(e.path(), Fichero()) << "left behind";
 }
 
 TEST_F(Scores, ATemporaryLeftByAnInterruptedSaveGoesAtTheNextSave) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace fs = std::filesystem;
 
 using ficheros::Escribir;
 using ficheros::Leer;
+
+// The temporaries of saves of `file` beside it.
+int Temporales(const fs::path& file) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(file.parent_path()))
+    n += e.path().filename().string().rfind(file.filename().string() + ".tmp", 0) == 0;
+  return n;
+}
 
 // Five rows of a name and a little-endian score.
 std::string Tabla(const std::vector<std::pair<std::string, uint32_t>>& filas) {
@@ -36,7 +46,6 @@ TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
   fs::remove_all(dir);
   fs::create_directories(dir / "tabla");
   const fs::path tabla = dir / "tabla" / "zampi.sco";
-  const fs::path temporal = tabla.string() + ".tmp";
   const std::string vieja =
       Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
   // A game from the menu, a few cells to the right, ESC, the name "NEW".
@@ -58,7 +67,7 @@ TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
   const std::string nueva = Leer(tabla);
   ASSERT_EQ(nueva.size(), 70u);
   ASSERT_NE(nueva, vieja) << "the game did not save a new table";
-  ASSERT_FALSE(fs::exists(temporal));
+  ASSERT_EQ(Temporales(tabla), 0);
 
   int muertes = 0, viejas = 0, nuevas = 0;
   bool completa = false;
@@ -82,12 +91,56 @@ TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
     completa = true;
   }
   ASSERT_TRUE(completa) << "the save never completed";
+  std::printf("[ figures  ] the table: %d kills, %d left the old table, %d the new one\n", muertes,
+              viejas, nuevas);
   // Every one-byte write of the 70 was a point to stop at, and kills came
   // both before the rename and after it.
   EXPECT_GT(muertes, 70);
   EXPECT_GT(viejas, 0);
   EXPECT_GT(nuevas, 0);
-  EXPECT_FALSE(fs::exists(temporal)) << "the completed save left the temporary of a killed one";
+  EXPECT_EQ(Temporales(tabla), 0) << "the completed save left the temporary of a killed one";
+}
+
+// Two games that end at the same moment on one table: both rows are kept,
+// in every trial, and neither game says a word.
+TEST(SaveAtOnce, TwoGamesOnOneTableKeepBothRows) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "save_at_once";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path tabla = dir / "zampi.sco";
+  // The same game, each with a name of its own.
+  const std::string nombres[2][3] = {{"49", "18", "17"}, {"24", "38", "32"}};  // NEW, OLD
+  std::vector<std::string> args[2];
+  for (int j = 0; j < 2; ++j) {
+    const fs::path guion = dir / ("partida" + std::to_string(j) + ".keys");
+    std::string g = "440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n";
+    for (const std::string& k : nombres[j]) g += "4000 down " + k + "\n4000 up " + k + "\n";
+    Escribir(guion, g + "4000 down 28\n4000 up 28\n6000 quit\n");
+    args[j] = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--scores",
+               tabla.string(), "--input", guion.string()};
+  }
+  constexpr int kPruebas = 300;
+  int ambas = 0;
+  for (int n = 0; n < kPruebas; ++n) {
+    fs::remove(tabla);
+    proceso::Salida s[2];
+    std::thread otra([&] { s[1] = proceso::Ejecutar(args[1]); });
+    s[0] = proceso::Ejecutar(args[0]);
+    otra.join();
+    const std::string t = Leer(tabla);
+    const bool nueva = t.find(std::string("NEW\0", 4)) != std::string::npos;
+    const bool vieja = t.find(std::string("OLD\0", 4)) != std::string::npos;
+    EXPECT_TRUE(nueva && vieja && t.size() == 70u) << "trial " << n << ": " << s[0].err << s[1].err;
+    for (const proceso::Salida& una : s) {
+      EXPECT_EQ(una.estado, 0) << una.err;
+      EXPECT_EQ(una.err, "");
+    }
+    ambas += nueva && vieja;
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("[ figures  ] two games at once: both rows kept in %d of %d trials\n", ambas,
+              kPruebas);
+  EXPECT_EQ(Temporales(tabla), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A shim for LD_PRELOAD that stops the process with SIGKILL at the N-th call
 // a save of one file makes: the open, write, fsync and close of the file,
-// of its temporary (FILE.tmp) and of its directory, and the rename and unlink
-// of the two. With it a test can kill a program at every point of a save.
+// of its temporaries (FILE.tmp...) and of its directory (which a save
+// locks), and the rename and unlink of the file and the temporaries. With it a test can kill a program at every point of a save.
 //   BASURIX_KILL_FILE   the file whose save is watched
 //   BASURIX_KILL_AT     N: the call that never happens (0 or unset: none)
 //   BASURIX_KILL_SHORT  1: every write of a watched file takes one byte, as
@@ -46,7 +46,9 @@ Shim& Get() {
 
 bool WatchedPath(const char* path) {
   Shim& s = Get();
-  return path && !s.file.empty() && (s.file == path || s.temporary == path || s.dir == path);
+  return path && !s.file.empty() &&
+         (s.file == path || s.dir == path ||
+          strncmp(path, s.temporary.c_str(), s.temporary.size()) == 0);
 }
 bool WatchedFd(int fd) { return fd >= 0 && fd < 1024 && Get().watched[fd]; }
 
