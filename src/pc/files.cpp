@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
@@ -328,7 +329,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
 // The one way a file of the player's is saved. `merge` null: `context` is
 // the Whole to write, and the file as it was is not read.
 bool Save(const std::string& path, Merge merge, const void* context, std::string* why,
-          const char* observed) {
+          const char* observed, bool sync) {
   const std::string target = RealTarget(path);
   const std::string dir = DirOf(target);
   if (!MakeDirs(dir)) {
@@ -374,7 +375,7 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
     if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
       (void)!fchown(fd, st.st_uid, st.st_gid);
   }
-  ok = ok && WriteAll(fd, after.data(), after.size()) && fsync(fd) == 0;
+  ok = ok && WriteAll(fd, after.data(), after.size()) && (!sync || fsync(fd) == 0);
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -404,7 +405,6 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
 // the old one left alone; a player who deletes the table later to start
 // afresh does not get the old one back. Only a file of the table's size is
 // taken: nothing else was ever kept there.
-constexpr size_t kEarlierTable = 70;
 
 void AdoptFromData(const char* name, const std::string& path) {
   if (adoption_seen) return;
@@ -412,12 +412,12 @@ void AdoptFromData(const char* name, const std::string& path) {
   if (Exists(DirOf(path))) return;
   FILE* f = OpenData(name, "rb", true);
   if (!f) return;
-  char bytes[kEarlierTable + 1];
+  char bytes[kScoreTableBytes + 1];
   const size_t n = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
-  if (n != kEarlierTable) {
+  if (n != kScoreTableBytes) {
     SayOnce(name, "not copied: " + DataPath(name) + " of an earlier version is not a table of " +
-                      std::to_string(kEarlierTable) + " bytes");
+                      std::to_string(kScoreTableBytes) + " bytes");
     return;
   }
   std::string why;
@@ -497,7 +497,7 @@ bool SavePlayerFile(const char* name, Merge merge, const void* context, std::str
     *why = path + ": it could not be read, so it is left as it is";
     return false;
   }
-  return Save(path, merge, context, why, name);
+  return Save(path, merge, context, why, name, true);
 }
 
 bool MakeDirs(const std::string& dir) {
@@ -509,13 +509,13 @@ bool MakeDirs(const std::string& dir) {
 
 void SetSaveHook(SaveHook hook) { save_hook = hook; }
 
-bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why) {
+bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why, bool sync) {
   const Whole whole{bytes, n};
-  return Save(path, nullptr, &whole, why, nullptr);
+  return Save(path, nullptr, &whole, why, nullptr, sync);
 }
 
 bool SaveMerged(const std::string& path, Merge merge, const void* context, std::string* why) {
-  return Save(path, merge, context, why, nullptr);
+  return Save(path, merge, context, why, nullptr, true);
 }
 
 bool RemoveStaleTemporaries(const std::string& path) {

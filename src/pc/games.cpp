@@ -65,7 +65,7 @@ void NewRow(const std::string& before, const std::string& after, std::string* na
 std::string TableNow() {
   std::string table;
   if (FILE* f = OpenPlayerFile(kScoreTable, "the high scores")) {
-    char buf[70];  // what the game reads of it
+    char buf[kScoreTableBytes];  // what the game reads of it
     table.assign(buf, std::fread(buf, 1, sizeof buf, f));
     std::fclose(f);
   }

@@ -14,6 +14,7 @@ namespace pc {
 // The game's high-score table, in the player's directory unless a run puts it
 // elsewhere (--scores).
 constexpr char kScoreTable[] = "zampi.sco";
+constexpr size_t kScoreTableBytes = 70;  // five rows of a name and a score
 
 struct FinishedGame {
   int game = 0;      // 1 for the first game of the run that finished

@@ -22,7 +22,9 @@ void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
 void KeepSpeakerLog(bool on);
 void AddScreenshot(uint64_t retrace, std::string path);
-bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h);
+// The pixels as a PNG file; false, with `why` ("PATH: reason"), when it cannot be saved.
+bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h,
+              std::string* why = nullptr);
 void SetRecord(FILE* f);
 void SetTrace(FILE* f);
 void SetDataDir(std::string dir);

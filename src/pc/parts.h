@@ -102,8 +102,10 @@ std::string PlayerFile(const char* name);
 // temporary of their own beside the real file (a symbolic link followed),
 // keeping the file's permissions; a file in their place that is no plain
 // file is never replaced. SaveFile writes `bytes` whole; SaveMerged as
-// SavePlayerFile does. On failure `why` says "PATH: reason".
-bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why);
+// SavePlayerFile does. On failure `why` says "PATH: reason". `sync` false:
+// the bytes are not waited for on their way to the disk (a screenshot).
+bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why,
+              bool sync = true);
 bool SaveMerged(const std::string& path, Merge merge, const void* context, std::string* why);
 // Removes the temporaries that killed saves of `path` left, unless another
 // run is saving beside it now (then its next save does it).

@@ -3,6 +3,7 @@
 #include "pc/run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "pc/games.h"
@@ -36,6 +38,10 @@ namespace {
 // An input script is a list of keys, a settings file a page of lines:
 // anything larger is neither.
 constexpr size_t kMaxScript = 64u << 20;
+constexpr size_t kMaxSettings = 1u << 20;
+constexpr int kPipeWaitMs = 10000;
+// After SIGTERM or SIGINT the run has this long to end on its own.
+constexpr unsigned kSignalGrace = 5;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "basurix: %s\n", why.c_str());
@@ -64,38 +70,57 @@ std::string FindDataDir() {
   return BASURIX_INSTALL_DATADIR;
 }
 
-// The whole of a file the run reads (`what`: "input script", "settings"), or
-// false with `error` set.
-bool ReadText(const std::string& path, const char* what, std::string* text, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
+// The whole of a file the run reads (`what`: "input script", "settings"), at
+// most `max` bytes, or false with `error` set. It is opened as the data
+// files are: a FIFO or a device in its place would hang the run or feed it
+// for ever. With `piped` it may also be a pipe (a tool's input, as the score
+// server hands a replay over), read as long as something comes down it.
+bool ReadText(const std::string& path, const char* what, size_t max, bool piped,
+              std::string* text, std::string* error) {
+  const auto cannot = [&](const char* why) {
+    *error = std::string("cannot read ") + what + " " + path + ": " + why;
     return false;
-  }
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return cannot(std::strerror(errno));
+  const std::string larger =
+      std::string(what) + " " + path + " is larger than " + std::to_string(max >> 20) + " MiB";
   struct stat st;
-  const bool stated = fstat(fd, &st) == 0;
-  if (stated && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
-    *error = std::string(what) + " " + path + " is a directory";
+    return cannot(std::strerror(errno));
+  }
+  const bool pipe = piped && S_ISFIFO(st.st_mode);
+  if (!pipe && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max)) {
+    *error = S_ISDIR(st.st_mode)    ? std::string(what) + " " + path + " is a directory"
+             : !S_ISREG(st.st_mode) ? std::string(what) + " " + path + " is not a regular file"
+                                    : larger;
+    close(fd);
     return false;
   }
-  // A plain file is read into room of its own size, with no copy on the way.
-  if (stated && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxScript)
-    text->reserve(static_cast<size_t>(st.st_size));
+  if (!pipe) fcntl(fd, F_SETFL, 0);
+  // Read into room of its own size, with no copy on the way.
+  if (!pipe) text->reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno);
+    if (n < 0 && pipe && errno == EAGAIN) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, kPipeWaitMs) != 0) continue;
       close(fd);
-      return false;
+      return cannot("nothing came down the pipe for 10 s");
+    }
+    if (n < 0) {
+      const int why = errno;
+      close(fd);
+      return cannot(std::strerror(why));
     }
     if (n == 0) break;
     text->append(buf, static_cast<size_t>(n));
-    if (text->size() > kMaxScript) {
+    if (text->size() > max) {  // it grew while it was read
       close(fd);
-      *error = std::string(what) + " " + path + " is larger than 64 MiB";
+      *error = larger;
       return false;
     }
   }
@@ -113,7 +138,7 @@ bool LoadSettings(const Options& o, Settings* settings, std::string* path, std::
   if (path->empty()) return true;
   struct stat st;
   if (stat(path->c_str(), &st) == 0 || o.headless) {
-    if (!ReadText(*path, "settings", text, error)) return false;
+    if (!ReadText(*path, "settings", kMaxSettings, false, text, error)) return false;
   }
   std::vector<std::string> warnings;
   *settings = ParseSettings(*text, *path, &warnings);
@@ -130,9 +155,51 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
   return false;
 }
 
+// A file the run will replace must be one it may replace: a device, a FIFO
+// or a directory in its place is refused, never turned into a file.
+bool CanReplace(const std::string& path, const char* what, std::string* error) {
+  if (!CanWriteInto(path, what, error)) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  *error = std::string("cannot write ") + what + " " + path +
+           (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a regular file");
+  return false;
+}
+
+// --scores FILE: a table of the game's, an empty file or none yet. Anything
+// else would be lost at the first save.
+bool CanUseScores(const std::string& path, std::string* error) {
+  if (!CanReplace(path, "high scores", error)) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || st.st_size == 0 ||
+      static_cast<uint64_t>(st.st_size) == kScoreTableBytes)
+    return true;
+  *error = "high scores " + path + " is not a score table: " + std::to_string(st.st_size) +
+           " bytes, where a table has " + std::to_string(kScoreTableBytes);
+  return false;
+}
+
 // SIGTERM and SIGINT end the run as closing the window does: at the game's
-// next wait, with its files finished and closed.
-void OnSignal(int) { HostQuit(); }
+// next wait, with its files finished and closed. A run that is stuck (a
+// write to a pipe no one reads) is ended by the signal after a grace.
+volatile std::sig_atomic_t signalled = 0;
+
+void OnSignal(int s) {
+  if (!signalled) {
+    signalled = s;
+    alarm(kSignalGrace);
+  }
+  HostQuit();
+}
+
+void OnGraceOver(int) {
+  static const char kLine[] = "basurix: stopped: the run did not end in time after the signal\n";
+  (void)!write(2, kLine, sizeof kLine - 1);
+  std::signal(signalled, SIG_DFL);
+  raise(signalled);
+}
+
+int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks);
 
 }  // namespace
 
@@ -146,11 +213,24 @@ std::string ProgramDir() {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-bool ReadScript(const std::string& path, std::string* text, std::string* error) {
-  return ReadText(path, "input script", text, error);
+bool ReadScript(const std::string& path, std::string* text, std::string* error, bool piped) {
+  return ReadText(path, "input script", kMaxScript, piped, text, error);
 }
 
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
+  // A file-size limit makes a write fail, which is said, instead of ending
+  // the program with a temporary left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return RunGuarded(argc, argv, game, hooks);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  }
+}
+
+namespace {
+
+int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetGameHooks(hooks);
   Options o;
   std::string error;
@@ -190,8 +270,8 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (!o.verify.empty()) return Verify(o, game);
   if (!o.submit.empty()) return Submit(o, game);
   for (const auto& s : o.shots)
-    if (!CanWriteInto(s.second, "screenshot", &error)) return Fail(error);
-  if (!o.scores.empty() && !CanWriteInto(o.scores, "high scores", &error)) return Fail(error);
+    if (!CanReplace(s.second, "screenshot", &error)) return Fail(error);
+  if (!o.scores.empty() && !CanUseScores(o.scores, &error)) return Fail(error);
 
   FILE* trace = nullptr;
   FILE* record = nullptr;
@@ -239,6 +319,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
+  // What killed saves of an earlier run left beside the player's files.
+  RemoveStaleTemporaries(PlayerFile(kScoreTable));
+  if (backend && !settings_path.empty()) RemoveStaleTemporaries(settings_path);
   // With a window a tool may follow the trace while the game runs; headless,
   // a pass line is a few hundred bytes and a large buffer saves the writes.
   if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
@@ -257,6 +340,7 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     std::fprintf(stderr, "basurix: scores will not be sent: submit = on names no server\n");
   else if (settings.submit && !StartSubmitting(settings.server, &error))
     std::fprintf(stderr, "basurix: scores will not be sent: %s\n", error.c_str());
+  std::signal(SIGALRM, OnGraceOver);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
 
@@ -277,10 +361,14 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   backend.reset();
   SetTrace(nullptr);
   SetRecord(nullptr);
-  if (!close_outputs(&error)) return Fail(error);
+  const bool closed = close_outputs(&error);
+  alarm(0);
+  if (!closed) return Fail(error);
   // A screenshot that could not be written was said when it happened.
   if (ScreenshotFailed() && status == 0) return 2;
   return status;
 }
+
+}  // namespace
 
 }  // namespace pc

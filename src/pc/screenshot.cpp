@@ -24,19 +24,11 @@ std::vector<Shot> shots;  // sorted by retrace
 size_t next_shot = 0;
 bool failed = false;
 
-// The display as it is shown now, written beside its place and renamed when
-// whole: a failed write (a full disk) leaves no broken picture behind. False
-// with the reason's errno.
-bool WriteShown(const std::string& path, int* why) {
+// The display as it is shown now; false with `why` ("PATH: reason").
+bool WriteShown(const std::string& path, std::string* why) {
   int w = 0, h = 0;
   std::vector<uint32_t> px = Snapshot(&w, &h);
-  const std::string temporary = path + ".tmp";
-  errno = 0;
-  if (WritePng(temporary, px.data(), w, h) && std::rename(temporary.c_str(), path.c_str()) == 0)
-    return true;
-  *why = errno ? errno : EIO;
-  std::remove(temporary.c_str());
-  return false;
+  return WritePng(path, px.data(), w, h, why);
 }
 
 }  // namespace
@@ -51,11 +43,10 @@ void TakeScreenshots(uint64_t retrace) {
   while (next_shot < shots.size() && shots[next_shot].retrace <= retrace) {
     const Shot& s = shots[next_shot++];
     if (s.retrace != retrace) continue;
-    int why = 0;
+    std::string why;
     if (!WriteShown(s.path, &why)) {
       failed = true;
-      std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", s.path.c_str(),
-                   std::strerror(why));
+      std::fprintf(stderr, "basurix: cannot write screenshot %s\n", why.c_str());
     }
   }
 }
@@ -84,10 +75,9 @@ std::string ScreenshotKey() {
   struct stat st;
   for (int n = 2; stat(path.c_str(), &st) == 0; ++n)
     path = dir + "/basurix-" + stamp + "-" + std::to_string(n) + ".png";
-  int why = 0;
+  std::string why;
   if (!WriteShown(path, &why)) {
-    std::fprintf(stderr, "basurix: cannot write screenshot %s: %s\n", path.c_str(),
-                 std::strerror(why));
+    std::fprintf(stderr, "basurix: cannot write screenshot %s\n", why.c_str());
     return "";
   }
   std::fprintf(stderr, "basurix: screenshot %s\n", path.c_str());

@@ -27,7 +27,10 @@ bool PlayToLastGame(const Options& o, int (*game)(), FinishedGame* last, std::st
 int Submit(const Options& o, int (*game)());
 
 // run.cpp: an input script's text (at most 64 MiB), or false with `error`.
-bool ReadScript(const std::string& path, std::string* text, std::string* error);
+// It must be a plain file; with `piped` (a tool's input: --verify, --submit)
+// it may also come down a pipe, as the score server hands a replay over.
+bool ReadScript(const std::string& path, std::string* text, std::string* error,
+                bool piped = false);
 // keyboard.cpp: binds direction key `k` (0 right, 1 left, 2 up, 3 down).
 void SetBoundKey(int k, uint16_t code);
 

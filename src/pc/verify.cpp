@@ -79,7 +79,7 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   }
   const std::string& path = o.verify.empty() ? o.submit : o.verify;
   std::string text;
-  if (!ReadScript(path, &text, error)) return false;
+  if (!ReadScript(path, &text, error, true)) return false;
   if (!ReadReplayStart(text, &p->start, error)) {
     *error = path + ": " + *error;
     return false;

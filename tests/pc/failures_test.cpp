@@ -38,10 +38,11 @@ class Failures : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // The program with a file-size limit (KiB): a disk that fills up.
+  // The program with a file-size limit (KiB): a disk that fills up. The
+  // program itself keeps SIGXFSZ from ending it.
   static std::vector<std::string> ConLimite(int kib, std::vector<std::string> args) {
-    std::vector<std::string> v = {
-        "/bin/sh", "-c", "ulimit -f " + std::to_string(kib) + "; trap '' XFSZ; exec \"$0\" \"$@\""};
+    std::vector<std::string> v = {"/bin/sh", "-c",
+                                  "ulimit -f " + std::to_string(kib) + "; exec \"$0\" \"$@\""};
     v.insert(v.end(), args.begin(), args.end());
     return v;
   }
@@ -134,7 +135,15 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
        [](const fs::path&, const fs::path& d) {
          return Juego(d, {"--input", "/dev/zero"});
        },
-       2, "basurix: input script /dev/zero is larger than 64 MiB", nada_despues},
+       2, "basurix: input script /dev/zero is not a regular file", nada_despues},
+      {"an input script larger than any",
+       [](const fs::path& t, const fs::path&) {
+         fs::resize_file((Escribir(t / "s.keys", ""), t / "s.keys"), (64u << 20) + 1);
+       },
+       [](const fs::path& t, const fs::path& d) {
+         return Juego(d, {"--input", (t / "s.keys").string()});
+       },
+       2, "basurix: input script {dir}/s.keys is larger than 64 MiB", nada_despues},
       {"a directory as the input script", nada,
        [](const fs::path& t, const fs::path& d) {
          return Juego(d, {"--input", t.string()});

@@ -2,5 +2,5 @@
 #include "pc/machine.h"
 
 namespace pc {
-bool WritePng(const std::string&, const uint32_t*, int, int) { return false; }
+bool WritePng(const std::string&, const uint32_t*, int, int, std::string*) { return false; }
 }  // namespace pc
