@@ -34,12 +34,19 @@ Settings ParseSettings(const std::string& text, const std::string& name,
                        std::vector<std::string>* warnings);
 // The text of a settings file: every entry, each with a comment saying what it does.
 std::string FormatSettings(const Settings& s);
+// The text of a settings file with the entries whose values differ between
+// `before` and `after` set to `after`'s: each in its own line, where the
+// file has it (the last of two), keeping what follows on that line; an
+// entry the file lacks is added at the end with its comment. Every other
+// line stays as it was.
+std::string UpdateSettings(const std::string& text, const Settings& before, const Settings& after);
 
 // The settings of this run as the file at `path` holds them (`text`: the
 // file as read, empty when there was none), kept in step with what the player
-// changes in the game and written back whenever that changes the file. The
-// first call writes a file that is missing.
-void KeepSettings(const Settings& s, std::string path, std::string text);
+// changes in the game: an entry the player changes is written into its line
+// of the file, and nothing is written while nothing changes. The first call
+// writes a file that is missing (or empty) whole.
+void KeepSettings(const Settings& s, std::string path, const std::string& text);
 // The window as the player left it (at the end of the run).
 void NoticeWindow(const WindowState& w);
 

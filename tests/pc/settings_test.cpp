@@ -4,6 +4,7 @@
 #include "pc/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -193,6 +194,91 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
   EXPECT_EQ(commented, entries);
 }
 
+// A file the player wrote keeps every line but the ones of the entries that
+// change: those change in their place, what follows them on the line stays;
+// an entry the file lacks comes at the end with what it does.
+TEST(Settings, AChangeTouchesOnlyItsOwnLine) {
+  Settings before;
+  before.have_keys = true;
+  const uint16_t cursor[4] = {77, 75, 72, 80};
+  std::copy(cursor, cursor + 4, before.keys);
+  auto with = [&](const std::function<void(Settings*)>& change) {
+    Settings s = before;
+    change(&s);
+    return s;
+  };
+  const Settings keys = with([](Settings* s) {
+    const uint16_t k[4] = {32, 30, 17, 31};
+    std::copy(k, k + 4, s->keys);
+  });
+  const Settings sized = with([](Settings* s) {
+    s->window.window_w = 800;
+    s->window.window_h = 600;
+  });
+  const Settings pad = with([](Settings* s) { s->pad.scan[0] = 57; });
+  const std::string kKeysComment =
+      "\n# The four direction keys as scan codes, right left up down (72 up, 75 left,\n"
+      "# 77 right, 80 down are the cursor keys).\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const Settings& after;
+    std::string expected;
+  } cases[] = {
+      {"in its place, the player's note after it kept", "# mine\nkeys = 77 75 72 80  # arrows\nscale = 2\n",
+       keys, "# mine\nkeys = 32 30 17 31  # arrows\nscale = 2\n"},
+      {"the last of two lines, which is the one that counts",
+       "keys = 1 2 3 4\n\tkeys = 77 75 72 80\n", keys, "keys = 1 2 3 4\n\tkeys = 32 30 17 31\n"},
+      {"a line the game could not read is the entry's line", "keys = left right\n", keys,
+       "keys = 32 30 17 31\n"},
+      {"an entry the file lacks, at the end with its comment", "# mine\nscale = 2\n", keys,
+       "# mine\nscale = 2\n" + kKeysComment + "keys = 32 30 17 31\n"},
+      {"after a last line with no line end", "scale = 2", keys,
+       "scale = 2\n" + kKeysComment + "keys = 32 30 17 31\n"},
+      {"line ends of the file's own kind", "scale = 2\r\nwindow =\r\n", sized,
+       "scale = 2\r\nwindow = 800x600\r\n"},
+      {"an added entry with the file's line ends", "scale = 2\r\n", keys,
+       "scale = 2\r\n\r\n# The four direction keys as scan codes, right left up down (72 up, 75 "
+       "left,\r\n# 77 right, 80 down are the cursor keys).\r\nkeys = 32 30 17 31\r\n"},
+      {"the first line after a byte-order mark", "\xEF\xBB\xBFwindow = 1000x700\n", sized,
+       "\xEF\xBB\xBFwindow = 800x600\n"},
+      {"an entry changed elsewhere that this run did not change stays",
+       "volume = 20\nkeys = 77 75 72 80\n", keys, "volume = 20\nkeys = 32 30 17 31\n"},
+      {"a pad's button, added as its own line says what it presses", "scale = 2\n", pad,
+       "scale = 2\npad." + std::string(pc::PadButtonName(0)) + " = 57  # a key of your own\n"},
+      {"nothing changed, nothing touched", "# mine\n\nscale=2 # small\n", before,
+       "# mine\n\nscale=2 # small\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string updated = pc::UpdateSettings(c.text, before, c.after);
+    EXPECT_EQ(updated, c.expected);
+    // What was written reads as the settings the run has now.
+    std::vector<std::string> warnings;
+    const Settings again = Parse(updated, &warnings);
+    if (again.have_keys) {
+      EXPECT_EQ(std::vector<uint16_t>(again.keys, again.keys + 4),
+                std::vector<uint16_t>(c.after.keys, c.after.keys + 4));
+    }
+  }
+}
+
+// A byte-order mark is no part of the first entry; a file of bad lines says
+// the first few and then how many more; the unknown entries kept are bounded.
+TEST(Settings, AnEditorsMarkAndAFileOfJunk) {
+  std::vector<std::string> warnings;
+  EXPECT_EQ(Parse("\xEF\xBB\xBFscale = 5\n", &warnings).window.scale, 5);
+  EXPECT_TRUE(warnings.empty());
+  std::string junk;
+  for (int i = 0; i < 100000; ++i) junk += "x" + std::to_string(i) + " = 1\n";
+  const Settings s = Parse(junk + "scale = 7\n", &warnings);
+  EXPECT_EQ(s.window.scale, 7);
+  ASSERT_EQ(warnings.size(), 11u);
+  EXPECT_EQ(warnings[0], "b.ini:1: unknown setting 'x0'");
+  EXPECT_EQ(warnings[10], "b.ini: 99990 more lines the game cannot read");
+  EXPECT_LE(s.unknown.size(), 100u);
+}
+
 TEST(Settings, CommandLineWinsForTheRun) {
   std::vector<std::string> none;
   const Settings saved =
@@ -299,6 +385,40 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   EXPECT_EQ(s.estado, 2);
   EXPECT_EQ(s.err,
             "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
+  fs::remove_all(dir);
+}
+
+// A file the player wrote by hand: a window run that changes nothing writes
+// nothing; the key screen changes the keys' line and no other.
+TEST(SettingsRuns, AHandWrittenFileKeepsEveryLineItsPlayerWrote) {
+  namespace fs = std::filesystem;
+  const std::string dir = ::testing::TempDir() + "settings_by_hand";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string ini = dir + "/c.ini";
+  const std::string mine = "# my own note\nscale = 2\nkeys = 77 75 72 80\n";
+  Write(ini, mine);
+  Write(dir + "/keyscreen.keys",
+        "440 down 3\n441 up 3\n600 down 32\n600 up 32\n600 down 30\n600 up 30\n600 down 17\n600 up "
+        "17\n600 down 31\n600 up 31\n700 quit\n");
+  auto window = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
+                                     "--config", ini};
+    args.insert(args.end(), more.begin(), more.end());
+    return proceso::Ejecutar(args, {{"SDL_VIDEODRIVER", "dummy"}});
+  };
+  struct stat antes {};
+  ASSERT_EQ(stat(ini.c_str(), &antes), 0);
+  proceso::Salida s = window({"--frames", "100"});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(Leer(ini), mine);
+  struct stat despues {};
+  ASSERT_EQ(stat(ini.c_str(), &despues), 0);
+  EXPECT_EQ(despues.st_ino, antes.st_ino) << "written again with nothing changed";
+
+  s = window({"--input", dir + "/keyscreen.keys"});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(Leer(ini), "# my own note\nscale = 2\nkeys = 32 30 17 31\n");
   fs::remove_all(dir);
 }
 
