@@ -267,7 +267,8 @@ int MakeTemporary(const std::string& target, std::string* temporary) {
 // The file as it is now, read without blocking: false, with `why`, when it
 // is there but is no plain file, cannot be read or is far too large to be
 // one of ours.
-bool ReadNow(const std::string& target, std::string* bytes, std::string* why) {
+bool ReadNow(const std::string& target, std::string* bytes, std::string* why,
+             size_t max = kMaxPlayerFile) {
   bytes->clear();
   const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -293,8 +294,8 @@ bool ReadNow(const std::string& target, std::string* bytes, std::string* why) {
     }
     if (n == 0) break;
     bytes->append(buf, static_cast<size_t>(n));
-    if (bytes->size() > kMaxPlayerFile) {
-      *why = target + ": larger than 1 MiB, not a file of the game's";
+    if (bytes->size() > max) {
+      *why = target + ": larger than " + std::to_string(max >> 20) + " MiB, not a file of the game's";
       ok = false;
       break;
     }
@@ -531,6 +532,34 @@ bool RemoveStaleTemporaries(const std::string& path) {
   }
   close(fd);
   return locked;
+}
+
+void RecoverTemporaries(const std::string& dir, const char* suffix, size_t max,
+                        bool (*whole)(const std::string& bytes)) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (DIR* d = opendir(dir.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d)) names.push_back(e->d_name);
+      closedir(d);
+      const size_t n = std::strlen(suffix);
+      for (const std::string& name : names) {
+        const size_t tmp = name.rfind(".tmp");
+        if (tmp == std::string::npos || tmp < n || name.compare(tmp - n, n, suffix) != 0 ||
+            !TemporaryOf(name.c_str(), name.substr(0, tmp)))
+          continue;
+        const std::string path = dir + "/" + name, target = dir + "/" + name.substr(0, tmp);
+        std::string bytes, why;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool keep = ReadNow(path, &bytes, &why, max) && whole(bytes) &&
+                          lstat(target.c_str(), &st) != 0 && errno == ENOENT;
+        if (!keep || std::rename(path.c_str(), target.c_str()) != 0) unlink(path.c_str());
+      }
+    }
+  }
+  close(fd);
 }
 
 void ResetFiles() {

@@ -41,6 +41,8 @@ const DigestEntry* Digest(std::string* error);
 struct NetEntry {
   void (*post)(const std::string& base, const std::string& path, const std::string& body,
                int* status, std::string* reply, std::string* error);
+  // true: the post under way is cut off, and posts fail at once until false.
+  void (*stop)(bool on);
 };
 const NetEntry* Net(std::string* error);
 
@@ -49,10 +51,13 @@ const NetEntry* Net(std::string* error);
 std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOptions& options,
                                            std::string* error);
 
-// A word of the user's (a script's, an option's) as an error shows it: at
-// most 40 characters, control bytes escaped.
-std::string Echo(const char* w, size_t n);
-inline std::string Echo(const std::string& w) { return Echo(w.data(), w.size()); }
+// A word of the user's (a script's, an option's) or any text from outside
+// (a file, a server) as a message shows it: at most `max` characters, control
+// bytes escaped.
+std::string Echo(const char* w, size_t n, size_t max = 40);
+inline std::string Echo(const std::string& w, size_t max = 40) {
+  return Echo(w.data(), w.size(), max);
+}
 
 // script.cpp: the words of the files a user writes (input scripts, a
 // record's header, settings): blanks between them, numbers in decimal (a
@@ -110,6 +115,12 @@ bool SaveMerged(const std::string& path, Merge merge, const void* context, std::
 // Removes the temporaries that killed saves of `path` left, unless another
 // run is saving beside it now (then its next save does it).
 bool RemoveStaleTemporaries(const std::string& path);
+// The temporaries of saves of files named *`suffix` in `dir` that a kill
+// left: one whose bytes (at most `max`) are `whole` takes its file's name,
+// unless a file has it; the others are removed. Nothing is done while
+// another run is saving there.
+void RecoverTemporaries(const std::string& dir, const char* suffix, size_t max,
+                        bool (*whole)(const std::string& bytes));
 
 // settings.cpp
 void NoticeBoundKeys();  // at every retrace with a window

@@ -68,10 +68,10 @@ bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
 }
 
 // A word of a script or a command line as an error message shows it: at
-// most 40 characters, and no byte that could upset a terminal.
-std::string Echo(const char* w, size_t n) {
+// most `max` characters, and no byte that could upset a terminal.
+std::string Echo(const char* w, size_t n, size_t max) {
   std::string s;
-  const size_t shown = n > 40 ? 40 : n;
+  const size_t shown = n > max ? max : n;
   for (size_t i = 0; i < shown; ++i) {
     const unsigned char c = static_cast<unsigned char>(w[i]);
     if (c >= 0x20 && c < 0x7F) {

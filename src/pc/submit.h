@@ -19,6 +19,8 @@ struct Submission {
 };
 
 std::string SubmissionBody(const Submission& s);
+// The body is a submission: a JSON object with the five fields, of their types.
+bool IsSubmission(const std::string& body);
 
 struct Reply {
   int status = 0;     // the HTTP status; 0 when no answer came
@@ -31,9 +33,12 @@ Reply Post(const std::string& server, const std::string& body);
 // Sending in the background: after each name entry the run queues the
 // score with its replay in QueueDir() and a thread of its own sends it; the
 // game never waits for the network. What cannot be sent is said in one line
-// on stderr and waits in the queue, which is sent at the next start.
+// on stderr and waits in the queue, which is sent at the next start; a score
+// is dropped only when the server played its replay and it does not prove
+// it (422). A queued file that is no submission is said once and left there.
 bool StartSubmitting(const std::string& server, std::string* error);
-// Lets the send under way finish (bounded by its time-outs) and stops.
+// Sends on for a second at most, then stops between two files (cutting off
+// a send under way); what is left waits for the next start.
 void StopSubmitting();
 std::string QueueDir();  // PlayerDir()/submissions
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "e2e/juego.h"
 #include "support/proceso.h"
@@ -115,6 +119,127 @@ TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0]["name"], "COLA");
   EXPECT_EQ(t[0]["score"], envio["score"]);
+}
+
+// A score server of the test's own that answers every submission with the
+// status its name asks for ("S422": 422), after `lento` ms.
+class Falso {
+ public:
+  explicit Falso(int lento = 0) {
+    server_.Post("/api/v1/scores", [this, lento](const httplib::Request& req,
+                                                 httplib::Response& res) {
+      for (int t = 0; t < lento && !parar_; t += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const auto j = nlohmann::json::parse(req.body, nullptr, false);
+      const std::string name = j.is_object() ? j.value("name", "") : "";
+      res.status = name.size() == 4 ? std::atoi(name.c_str() + 1) : 400;
+      // What a hostile server might say: escapes and far too much.
+      res.set_content(nlohmann::json{{"error", "\x1b]0;pwned\x07" + std::string(300, 'x')}}.dump(),
+                      "application/json");
+    });
+    puerto_ = server_.bind_to_any_port("127.0.0.1");
+    hilo_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    url = "http://127.0.0.1:" + std::to_string(puerto_);
+  }
+  ~Falso() {
+    parar_ = true;
+    server_.stop();
+    hilo_.join();
+  }
+  std::string url;
+
+ private:
+  httplib::Server server_;
+  std::atomic<bool> parar_{false};
+  int puerto_ = 0;
+  std::thread hilo_;
+};
+
+void Encolar(const std::string& nombre) {
+  fs::create_directories(pc::QueueDir());
+  Escribir(pc::QueueDir() + "/" + nombre + ".json",
+           pc::SubmissionBody({nombre, 10, "v", "d", "440 quit\n"}));
+}
+
+// A queued score goes only when the server took it, or played its replay and
+// found it does not prove the score (422); on anything else it is kept: the
+// server's trouble (5xx, 429, no answer), a proxy's or ours (400, 413, ...),
+// and the scores after one kept for its own fault are still sent.
+TEST_F(Envio, AQueuedScoreIsDroppedOnlyWhenItsReplayDoesNotProveIt) {
+  Falso servidor;
+  const servidor::PuertoCerrado nadie;
+  const std::string malo = "422 \\x1B]0;pwned\\x07" + std::string(190, 'x') + "...";
+  struct Caso {
+    const char* nombre;
+    bool queda;
+    std::string dice;  // in the one line on stderr ("": nothing said)
+  } casos[] = {
+      {"S201", false, ""},
+      {"S200", false, ""},
+      {"S422", false, "basurix: the score server refused a score: " + malo + "\n"},
+      {"S400", true,
+       "basurix: the score server did not take " + pc::QueueDir() + "/S400.json: 400 \\x1B]0;"},
+      {"S413", true, "basurix: the score server did not take "},
+      {"S415", true, "basurix: the score server did not take "},
+      {"S429", true, "basurix: cannot send a score to " + servidor.url + ": 429 "},
+      {"S500", true, "basurix: cannot send a score to " + servidor.url + ": 500 "},
+      {"S503", true, "basurix: cannot send a score to " + servidor.url + ": 503 "},
+      {"NADA", true, "basurix: cannot send a score to " + nadie.url + ": "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove_all(pc::QueueDir());
+    Encolar(c.nombre);
+    std::string error;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(pc::StartSubmitting(std::string(c.nombre) == "NADA" ? nadie.url : servidor.url,
+                                    &error))
+        << error;
+    pc::StopSubmitting();
+    const std::string dicho = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::exists(pc::QueueDir() + "/" + c.nombre + ".json"), c.queda);
+    if (c.dice.empty() || c.dice.back() == '\n')
+      EXPECT_EQ(dicho, c.dice);
+    else
+      EXPECT_EQ(dicho.find(c.dice), 0u) << dicho;
+    EXPECT_EQ(std::count(dicho.begin(), dicho.end(), '\n'), c.dice.empty() ? 0 : 1) << dicho;
+    Encender();
+  }
+  // One the server will not take holds back none of the others.
+  fs::remove_all(pc::QueueDir());
+  Encolar("S400");
+  Encolar("S401");
+  Encolar("T201");
+  std::string error;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(pc::StartSubmitting(servidor.url, &error));
+  pc::StopSubmitting();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(pc::QueueDir() + "/T201.json"));
+}
+
+// The end of a run waits a second for the queue, not for all of it: a queue
+// of files the server takes a while over each, and a server that answers
+// nothing in time.
+TEST_F(Envio, TheEndOfARunDoesNotWaitForTheQueue) {
+  for (const int lento : {50, 20000}) {
+    SCOPED_TRACE(lento);
+    Falso servidor(lento);
+    fs::remove_all(pc::QueueDir());
+    for (int i = 0; i < 300; ++i) Encolar("S400" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::string error;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(pc::StartSubmitting(servidor.url, &error));
+    const auto antes = std::chrono::steady_clock::now();
+    pc::StopSubmitting();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - antes).count();
+    ::testing::internal::GetCapturedStderr();
+    // Without the bound: 15 s for the queue, 20 s for the one answer.
+    EXPECT_LT(s, 5.0);
+    Encender();
+  }
 }
 
 // The settings decide: submit = on with a server sends the run's scores
