@@ -93,8 +93,8 @@ void Script(const uint8_t* data, size_t size) {
         Check(e.code < pc::kPadButtons, "a pad button out of range");
         break;
       case pc::ScriptEvent::PadAxis:
-        Check(e.code < pc::kPadAxes && e.value >= -32768 && e.value <= 32767,
-              "a pad axis or its value out of range");
+        // The value's range, -32768..32767, is its type's.
+        Check(e.code < pc::kPadAxes, "a pad axis out of range");
         break;
       default:
         Fail("an event of no kind");

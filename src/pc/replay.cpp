@@ -18,6 +18,14 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A word of the header that a message may show: printable, and short.
+bool Shown(const std::string& w) {
+  if (w.empty() || w.size() > 100) return false;
+  for (unsigned char c : w)
+    if (c <= ' ' || c >= 0x7F) return false;
+  return true;
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -61,7 +69,7 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
       return false;
     };
     if (StartsWith(line, "# basurix ")) {
-      if (w.size() < 5 || w[3] != "data") return fail("version");
+      if (w.size() < 5 || w[3] != "data" || !Shown(w[2]) || !Shown(w[4])) return fail("version");
       start->version = w[2];
       start->data = w[4];
     } else if (StartsWith(line, "# table ")) {

@@ -261,6 +261,9 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   } else {
     SetDataDir(FindDataDir());
   }
+  // Played with another game or data, a replay would show another run.
+  std::string digest;
+  if (!o.watch.empty() && !SameGame(watched, o.watch, &digest, &error)) return Fail(error);
   if (o.version) {
     std::string line;
     if (!VersionLine(&line, &error)) return Fail(error);

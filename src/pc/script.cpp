@@ -165,7 +165,7 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
         if (!Decimal(w[4] + minus, n[4] - minus, &v) || v > (minus ? 32768u : 32767u))
           return fail("bad axis value '" + Echo(w[4], n[4]) + "' (-32768..32767)");
         e.code = static_cast<uint16_t>(a);
-        e.value = minus ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+        e.value = static_cast<int16_t>(minus ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
         used = 5;
       } else {
         return fail("unknown pad event '" + Echo(w[2], n[2]) + "' (down, up or axis)");
@@ -210,6 +210,7 @@ bool DeliverNextEvent() {
 }
 
 size_t ScriptEventsDelivered() { return next_event; }
+const std::vector<ScriptEvent>& ScriptEvents() { return script; }
 
 std::string FormatScriptEvent(const ScriptEvent& e) {
   char line[64];

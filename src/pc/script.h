@@ -16,12 +16,13 @@
 
 namespace pc {
 
+// 16 bytes: a replay of 64 MiB holds nearly ten million of them.
 struct ScriptEvent {
-  enum Kind { Down, Up, QuitEv, PadDown, PadUp, PadAxis };
+  enum Kind : uint8_t { Down, Up, QuitEv, PadDown, PadUp, PadAxis };
   uint64_t retrace;
   Kind kind;
   uint16_t code;  // 1..127, or 0xE0nn for a key sent with the 0xE0 prefix; a pad's button or axis
-  int32_t value = 0;  // a pad axis's position
+  int16_t value = 0;  // a pad axis's position
 };
 
 // Parses an input script. On error returns false and sets `error` to
@@ -29,6 +30,8 @@ struct ScriptEvent {
 bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
                  std::string* error);
 void SetScript(std::vector<ScriptEvent> events);
+// The events of the script set, the ones handed over and the ones to come.
+const std::vector<ScriptEvent>& ScriptEvents();
 size_t ScriptEventsDelivered();  // events of the script handed to the game so far
 // An event as a line of a script.
 std::string FormatScriptEvent(const ScriptEvent& e);

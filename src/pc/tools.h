@@ -14,6 +14,11 @@ namespace pc {
 // How the run starts, as its replay's header gives it: this game and data,
 // the score table and the bound keys as they are now.
 bool ReplayStartNow(ReplayStart* start, std::string* error);
+// The replay at `path` says it was played with this game and data (or says
+// nothing); false, with `error` set, when it names others. `data` gets this
+// build's data digest.
+bool SameGame(const ReplayStart& start, const std::string& path, std::string* data,
+              std::string* error);
 // The submissions: from now on the run keeps its replay in memory.
 bool BeginReplay(std::string* error);
 // --verify FILE; returns the exit status.

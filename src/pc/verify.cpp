@@ -19,6 +19,15 @@
 #include "pc/tools.h"
 #include "pc/version.h"
 
+// An address-sanitizing build reserves far more address space than it uses.
+#if defined(__SANITIZE_ADDRESS__)
+#define BASURIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BASURIX_ASAN 1
+#endif
+#endif
+
 namespace pc {
 namespace {
 
@@ -63,7 +72,7 @@ std::string JsonString(const std::string& s) {
 struct Played {
   ReplayStart start;
   std::string data;  // this build's data digest
-  std::vector<ScriptEvent> events;
+  const std::vector<ScriptEvent>& events = ScriptEvents();  // held once, by the script
   size_t delivered = 0;  // events handed to the game
 };
 
@@ -77,6 +86,15 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
         "--scores or --screenshot";
     return false;
   }
+  // Bounded from the start: the reading and parsing of the replay count. A
+  // lower limit set for the run (the score server's) stays.
+#if !defined(BASURIX_ASAN)
+  rlimit memory{kMaxMemory, kMaxMemory};
+  rlimit now{};
+  if (getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur < kMaxMemory)
+    memory.rlim_cur = memory.rlim_max = now.rlim_cur;
+  setrlimit(RLIMIT_AS, &memory);
+#endif
   const std::string& path = o.verify.empty() ? o.submit : o.verify;
   std::string text;
   if (!ReadScript(path, &text, error, true)) return false;
@@ -84,16 +102,11 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
     *error = path + ": " + *error;
     return false;
   }
-  if (!DataDigest(DataDir(), &p->data, error)) return false;
-  const std::string mine = VersionLine(GameVersion(), p->data);
-  const std::string theirs = VersionLine(p->start.version, p->start.data);
-  if (!p->start.version.empty() && theirs != mine) {
-    *error = path + " is a replay of " + theirs + ", not of " + mine;
-    return false;
-  }
-  if (!ParseScript(text, path, &p->events, error)) return false;
+  if (!SameGame(p->start, path, &p->data, error)) return false;
+  std::vector<ScriptEvent> script;
+  if (!ParseScript(text, path, &script, error)) return false;
+  std::string().swap(text);
   // The run ends where its record ends, at the first wait after the last key.
-  std::vector<ScriptEvent> script = p->events;
   if (script.empty() || script.back().kind != ScriptEvent::QuitEv)
     script.push_back({script.empty() ? 1 : script.back().retrace + 1, ScriptEvent::QuitEv, 0});
 
@@ -104,11 +117,6 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   SetScript(std::move(script));
   const uint64_t frames = o.frames && o.frames < kMaxFrames ? o.frames : kMaxFrames;
   SetFrameLimit(frames);
-#if !defined(__SANITIZE_ADDRESS__)
-  // An address-sanitizing build reserves far more address space than it uses.
-  const rlimit memory{kMaxMemory, kMaxMemory};
-  setrlimit(RLIMIT_AS, &memory);
-#endif
   std::signal(SIGALRM, OnAlarm);
   alarm(kMaxSeconds);
   int status = 0;
@@ -149,6 +157,18 @@ bool EndsWithAGame(const Played& p, const std::string& path, std::string* error)
 }
 
 }  // namespace
+
+bool SameGame(const ReplayStart& start, const std::string& path, std::string* data,
+              std::string* error) {
+  if (!DataDigest(DataDir(), data, error)) return false;
+  const std::string mine = VersionLine(GameVersion(), *data);
+  const std::string theirs = VersionLine(start.version, start.data);
+  if (!start.version.empty() && theirs != mine) {
+    *error = path + " is a replay of " + theirs + ", not of " + mine;
+    return false;
+  }
+  return true;
+}
 
 bool ReplayStartNow(ReplayStart* start, std::string* error) {
   if (!DataDigest(DataDir(), &start->data, error)) return false;

@@ -26,6 +26,9 @@ bool BeginReplay(std::string* error) {
   *error = "the web page writes no replay";
   return false;
 }
+// The page has no digest of its data to compare: it plays the replays its
+// score server verified against its own.
+bool SameGame(const ReplayStart&, const std::string&, std::string*, std::string*) { return true; }
 int Verify(const Options&, int (*)()) { return NotHere("--verify"); }
 int Submit(const Options&, int (*)()) { return NotHere("--submit"); }
 bool StartSubmitting(const std::string&, std::string* error) {
