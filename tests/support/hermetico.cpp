@@ -2,10 +2,17 @@
 // directory of its own, which is also its HOME, its XDG directories and its
 // TMPDIR, and which is removed at the end. Nothing a test does reaches a
 // player's files, and two build trees can run their tests at the same time.
+// The directory is named after the process: one whose process was killed
+// (and so never removed it) is removed by the next test program.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,6 +20,22 @@
 namespace {
 
 std::string raiz;
+
+// The directories of test programs that were killed: basurix-test-PID-*
+// of a process that is no more, made over an hour ago (longer than any test
+// may take: a process of another PID namespace is not seen).
+void LimpiarMuertos(const std::string& base) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("basurix-test-", 0) != 0) continue;
+    const long pid = std::atol(n.c_str() + 13);
+    struct stat st;
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        stat(e.path().c_str(), &st) == 0 && st.st_mtime < std::time(nullptr) - 3600)
+      std::filesystem::remove_all(e.path(), ec);
+  }
+}
 
 void Limpiar() {
   if (raiz.empty()) return;
@@ -24,8 +47,10 @@ void Limpiar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* base = std::getenv("TMPDIR");
-  std::string plantilla = std::string(base && *base ? base : "/tmp") + "/basurix-test-XXXXXX";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp ? tmp : "/tmp";
+  LimpiarMuertos(base);
+  std::string plantilla = base + "/basurix-test-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(plantilla.data())) {
     std::perror("basurix tests: cannot make a temporary directory");
     return 1;
