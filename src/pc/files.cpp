@@ -520,6 +520,7 @@ bool SaveMerged(const std::string& path, Merge merge, const void* context, std::
 }
 
 bool RemoveStaleTemporaries(const std::string& path) {
+  if (path.empty()) return false;
   const std::string target = RealTarget(path);
   const std::string dir = DirOf(target);
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
