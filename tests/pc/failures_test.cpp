@@ -670,12 +670,18 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        },
        124, "basurix: stopped: the run did not end in time after the signal", nada},
   };
-  if (!asan)
+  if (!asan) {
     filas.push_back({"--verify of 64 MiB of events under a limit of 512 MiB", grande,
                      [](const Lugar& l) {
-                       return std::vector<std::string>{"prlimit", Dir(l.dir / "big")};
+                       return std::vector<std::string>{"prlimit", "536870912", Dir(l.dir / "big")};
                      },
                      2, "basurix: no game in {dir}/big plays to the end of its name entry", nada});
+    filas.push_back({"--verify with too little memory for its replay", grande,
+                     [](const Lugar& l) {
+                       return std::vector<std::string>{"prlimit", "104857600", Dir(l.dir / "big")};
+                     },
+                     2, "basurix: out of memory", nada});
+  }
   for (const Fila& f : filas) {
     SCOPED_TRACE(f.que);
     fs::remove_all(dir);
@@ -687,8 +693,8 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
     std::vector<std::string> orden;
     if (!args.empty() && args[0] == "prlimit") {
       // The score server's limit on a verifier.
-      orden = Orden(l, {"--verify", args[1]}, false);
-      orden.insert(orden.begin() + 5, {"/usr/bin/prlimit", "--as=536870912"});
+      orden = Orden(l, {"--verify", args[2]}, false);
+      orden.insert(orden.begin() + 5, {"/usr/bin/prlimit", "--as=" + args[1]});
     } else if (std::string(f.que) == "SIGTERM while a write is stuck") {
       // A reader of the FIFO that never reads: the shell's own descriptor.
       orden = Orden(l, args, false);

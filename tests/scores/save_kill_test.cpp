@@ -1,13 +1,16 @@
-// The game killed with SIGKILL at every point of a save of the high scores:
+// The game killed with SIGKILL at every point of a save of a player's file:
 // before each open, write, sync, close and rename the save makes (the shim
-// support/matar.cpp, every write one byte long), and the table found after
-// is always the whole old one or the whole new one.
+// support/matar.cpp; for the table every write one byte long), and the file
+// found after is always the whole old one or the whole new one: the high
+// scores, the settings, and a score queued for the server (once the next
+// start has made what it can of what the kill left).
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,6 +18,7 @@
 
 #include "support/ficheros.h"
 #include "support/proceso.h"
+#include "support/servidor.h"
 
 namespace {
 
@@ -41,64 +45,138 @@ std::string Tabla(const std::vector<std::pair<std::string, uint32_t>>& filas) {
   return b;
 }
 
-TEST(SaveKilled, TheTableIsEverTheWholeOldOneOrTheWholeNewOne) {
+// A game from the menu, a few cells to the right, ESC, the name "NEW".
+const char kPartida[] =
+    "440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n"
+    "4000 down 49\n4000 up 49\n4000 down 18\n4000 up 18\n4000 down 17\n4000 up 17\n"
+    "4000 down 28\n4000 up 28\n6000 quit\n";
+
+// A save killed at each of its calls in turn, until one run completes it.
+struct Guardado {
+  const char* que;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> entorno;
+  std::string vigilado;  // BASURIX_KILL_FILE
+  bool cortas;           // every write one byte long
+  std::function<void()> antes;  // the old state, before each run
+  std::function<std::string()> estado;  // what a player finds
+  // After a kill: what the next start makes of what was left (nothing to do
+  // for a file saved whole).
+  std::function<void()> siguiente;
+};
+
+TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
   const fs::path dir = fs::path(::testing::TempDir()) / "save_kill";
   fs::remove_all(dir);
   fs::create_directories(dir / "tabla");
-  const fs::path tabla = dir / "tabla" / "zampi.sco";
-  const std::string vieja =
-      Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
-  // A game from the menu, a few cells to the right, ESC, the name "NEW".
-  Escribir(dir / "partida.keys",
-           "440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n"
-           "4000 down 49\n4000 up 49\n4000 down 18\n4000 up 18\n4000 down 17\n4000 up 17\n"
-           "4000 down 28\n4000 up 28\n6000 quit\n");
-  const std::vector<std::string> args = {
-      BASURIX_BINARY, "--headless",   "--data",  BASURIX_DATA_DIR,
-      "--scores",     tabla.string(), "--input", (dir / "partida.keys").string()};
+  fs::create_directories(dir / "config");
+  Escribir(dir / "partida.keys", kPartida);
   // A sanitizer's runtime wants to come first; the shim comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asan_options =
       std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
 
-  Escribir(tabla, vieja);
-  const proceso::Salida sin_corte = proceso::Ejecutar(args);
-  ASSERT_EQ(sin_corte.estado, 0) << sin_corte.err;
-  const std::string nueva = Leer(tabla);
-  ASSERT_EQ(nueva.size(), 70u);
-  ASSERT_NE(nueva, vieja) << "the game did not save a new table";
-  ASSERT_EQ(Temporales(tabla), 0);
+  const fs::path tabla = dir / "tabla" / "zampi.sco";
+  const std::string vieja =
+      Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
+  const fs::path ajustes = dir / "config" / "basurix.ini";
+  // The queue of a run that sends its scores to a server that is not there.
+  const servidor::PuertoCerrado nadie;
+  const fs::path envio = dir / "envio.ini", cola = dir / "share" / "basurix" / "submissions";
+  Escribir(envio, "submit = on\nserver = " + nadie.url + "\n");
+  const std::vector<std::pair<std::string, std::string>> datos_propios = {
+      {"XDG_DATA_HOME", (dir / "share").string()}};
+  const auto en_cola = [&] {
+    std::string s;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(cola, ec)) s += Leer(e.path()) + "|";
+    return s;
+  };
 
-  int muertes = 0, viejas = 0, nuevas = 0;
-  bool completa = false;
-  for (int n = 1; n <= 1000 && !completa; ++n) {
-    Escribir(tabla, vieja);  // what a kill left in the temporary stays there
-    const proceso::Salida s = proceso::Ejecutar(args, {{"LD_PRELOAD", BASURIX_KILL_SHIM},
-                                                       {"ASAN_OPTIONS", asan_options},
-                                                       {"BASURIX_KILL_FILE", tabla.string()},
-                                                       {"BASURIX_KILL_AT", std::to_string(n)},
-                                                       {"BASURIX_KILL_SHORT", "1"}});
-    const std::string hallada = Leer(tabla);
-    if (s.estado == 128 + SIGKILL) {
-      ++muertes;
-      viejas += hallada == vieja;
-      nuevas += hallada == nueva;
-      EXPECT_TRUE(hallada == vieja || hallada == nueva) << "killed at call " << n << " of the save";
-      continue;
+  const Guardado guardados[] = {
+      {"the score table",
+       {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--scores", tabla.string(),
+        "--input", (dir / "partida.keys").string()},
+       {},
+       tabla.string(),
+       true,
+       [&] { Escribir(tabla, vieja); },  // what a kill left in the temporary stays there
+       [&] { return Leer(tabla); },
+       [] {}},
+      {"the settings, written at the first start",
+       {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute", "--config", ajustes.string(),
+        "--frames", "1"},
+       {{"SDL_VIDEODRIVER", "dummy"}},
+       ajustes.string(),
+       false,
+       [&] { Escribir(ajustes, ""); },
+       [&] { return Leer(ajustes); },
+       [] {}},
+      {"a score queued for the server",
+       {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config", envio.string(),
+        "--scores", (dir / "cola.sco").string(), "--input", (dir / "partida.keys").string()},
+       datos_propios,
+       cola.string() + "/",
+       false,
+       [&] {
+         fs::remove_all(cola);
+         fs::remove(dir / "cola.sco");
+       },
+       en_cola,
+       [&] {
+         // The next start picks up a submission written whole, and removes
+         // the rest of what the kill left.
+         proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config",
+                            envio.string(), "--frames", "1"},
+                           datos_propios);
+       }},
+  };
+  for (const Guardado& g : guardados) {
+    SCOPED_TRACE(g.que);
+    g.antes();
+    const std::string vieja_aqui = g.estado();
+    const proceso::Salida sin_corte = proceso::Ejecutar(g.args, g.entorno);
+    ASSERT_EQ(sin_corte.estado, 0) << sin_corte.err;
+    const std::string nueva = g.estado();
+    ASSERT_NE(nueva, vieja_aqui) << "nothing was saved";
+    int muertes = 0, viejas = 0, nuevas = 0;
+    bool completa = false;
+    for (int n = 1; n <= 1000 && !completa; ++n) {
+      g.antes();
+      std::vector<std::pair<std::string, std::string>> entorno = g.entorno;
+      entorno.insert(entorno.end(), {{"LD_PRELOAD", BASURIX_KILL_SHIM},
+                                     {"ASAN_OPTIONS", asan_options},
+                                     {"BASURIX_KILL_FILE", g.vigilado},
+                                     {"BASURIX_KILL_AT", std::to_string(n)},
+                                     {"BASURIX_KILL_SHORT", g.cortas ? "1" : "0"}});
+      const proceso::Salida s = proceso::Ejecutar(g.args, entorno);
+      if (s.estado == 128 + SIGKILL) {
+        g.siguiente();
+        const std::string hallada = g.estado();
+        ++muertes;
+        viejas += hallada == vieja_aqui;
+        nuevas += hallada == nueva;
+        EXPECT_TRUE(hallada == vieja_aqui || hallada == nueva)
+            << "killed at call " << n << " of the save: " << hallada;
+        continue;
+      }
+      ASSERT_EQ(s.estado, 0) << "call " << n << ": " << s.err;
+      EXPECT_EQ(g.estado(), nueva);
+      completa = true;
     }
-    ASSERT_EQ(s.estado, 0) << "call " << n << ": " << s.err;
-    EXPECT_EQ(hallada, nueva);
-    completa = true;
+    ASSERT_TRUE(completa) << "the save never completed";
+    std::printf("[ figures  ] %s: %d kills, %d left the old state, %d the new one\n", g.que,
+                muertes, viejas, nuevas);
+    // Kills came both before the rename and after it.
+    EXPECT_GT(viejas, 0);
+    EXPECT_GT(nuevas, 0);
+    if (g.cortas) {
+      EXPECT_GT(muertes, 70);  // every one-byte write of the 70 was a point to stop at
+    }
+    if (g.vigilado.back() != '/') {
+      EXPECT_EQ(Temporales(g.vigilado), 0) << "the completed save left the temporary of a killed one";
+    }
   }
-  ASSERT_TRUE(completa) << "the save never completed";
-  std::printf("[ figures  ] the table: %d kills, %d left the old table, %d the new one\n", muertes,
-              viejas, nuevas);
-  // Every one-byte write of the 70 was a point to stop at, and kills came
-  // both before the rename and after it.
-  EXPECT_GT(muertes, 70);
-  EXPECT_GT(viejas, 0);
-  EXPECT_GT(nuevas, 0);
-  EXPECT_EQ(Temporales(tabla), 0) << "the completed save left the temporary of a killed one";
 }
 
 // Two games that end at the same moment on one table: both rows are kept,

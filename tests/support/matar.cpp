@@ -2,7 +2,7 @@
 // a save of one file makes: the open, write, fsync and close of the file,
 // of its temporaries (FILE.tmp...) and of its directory (which a save
 // locks), and the rename and unlink of the file and the temporaries. With it a test can kill a program at every point of a save.
-//   BASURIX_KILL_FILE   the file whose save is watched
+//   BASURIX_KILL_FILE   the file whose save is watched; DIR/: every file in DIR
 //   BASURIX_KILL_AT     N: the call that never happens (0 or unset: none)
 //   BASURIX_KILL_SHORT  1: every write of a watched file takes one byte, as
 //                       a write may, so that there are more points to stop at
@@ -22,6 +22,7 @@ namespace {
 struct Shim {
   bool read = false;
   std::string file, temporary, dir;
+  bool every = false;  // every file of the directory
   long at = 0, calls = 0;
   bool short_writes = false;
   bool watched[1024] = {};
@@ -33,6 +34,7 @@ Shim& Get() {
     shim.read = true;
     if (const char* f = getenv("BASURIX_KILL_FILE")) {
       shim.file = f;
+      shim.every = !shim.file.empty() && shim.file.back() == '/';
       shim.temporary = shim.file + ".tmp";
       const size_t slash = shim.file.find_last_of('/');
       shim.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : shim.file.substr(0, slash);
@@ -46,9 +48,10 @@ Shim& Get() {
 
 bool WatchedPath(const char* path) {
   Shim& s = Get();
-  return path && !s.file.empty() &&
-         (s.file == path || s.dir == path ||
-          strncmp(path, s.temporary.c_str(), s.temporary.size()) == 0);
+  if (!path || s.file.empty()) return false;
+  if (s.every) return strncmp(path, s.file.c_str(), s.file.size()) == 0 || s.dir == path;
+  return s.file == path || s.dir == path ||
+         strncmp(path, s.temporary.c_str(), s.temporary.size()) == 0;
 }
 bool WatchedFd(int fd) { return fd >= 0 && fd < 1024 && Get().watched[fd]; }
 
