@@ -18,6 +18,7 @@ const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
       {"maze", Maze},   {"scores", Scores}, {"palette", Palette}, {"raw", Raw},   {"cap", Cap},
       {"s1616", S1616}, {"script", Script}, {"options", Options}, {"game", Game},
+      {"settings", Settings}, {"replay", Replay}, {"queue", Queue}, {"verify", Verify},
   };
   return targets;
 }

@@ -35,6 +35,13 @@ const std::string& Scratch();
 // Writes `size` bytes as Scratch()/name; returns the path.
 std::string WriteScratch(const char* name, const uint8_t* data, size_t size);
 
+// game.cpp: the game's state as a fresh process has it, before a run; after
+// it, the pictures the run allocated freed. A copy of the game data of the
+// targets' own, with no score table in it (the mazes are the game target's).
+void PowerOn();
+void PowerOff();
+const std::string& DataCopy();
+
 // The entries (one source file each).
 void Maze(const uint8_t* data, size_t size);
 void Scores(const uint8_t* data, size_t size);
@@ -45,5 +52,9 @@ void S1616(const uint8_t* data, size_t size);
 void Script(const uint8_t* data, size_t size);
 void Options(const uint8_t* data, size_t size);
 void Game(const uint8_t* data, size_t size);
+void Settings(const uint8_t* data, size_t size);
+void Replay(const uint8_t* data, size_t size);
+void Queue(const uint8_t* data, size_t size);
+void Verify(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

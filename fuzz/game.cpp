@@ -46,10 +46,10 @@ const uint16_t kKeys[] = {
 
 // The program's state at power-on that a run changes and nothing resets:
 // the grid before any maze file, and the bound keys.
-struct PowerOn {
+struct PowerOnState {
   unsigned char grid[13][20];
   uint16_t keys[4];
-  PowerOn() {
+  PowerOnState() {
     std::memcpy(grid, laberinto, sizeof grid);
     const uint16_t k[4] = {TeclaDerecha, TeclaIzquierda, TeclaAbajo, TeclaArriba};
     std::memcpy(keys, k, sizeof keys);
@@ -62,7 +62,7 @@ struct PowerOn {
     TeclaArriba = keys[3];
   }
 };
-const PowerOn power_on;
+const PowerOnState power_on;
 
 struct Data {
   std::string dir, table;
@@ -103,6 +103,23 @@ void FreePictures() {
 
 }  // namespace
 
+void PowerOn() {
+  // A fresh process: the machine, the random source, the globals of the
+  // attract loop and the picture buffers that the start allocates.
+  pc::Reset();
+  power_on.Restore();
+  AzarFijarEstado(1);
+  cheat = 0;
+  numciclo = posciclo = 0;
+}
+
+void PowerOff() {
+  pc::Reset();
+  FreePictures();
+}
+
+const std::string& DataCopy() { return GameData().dir; }
+
 void Game(const uint8_t* data, size_t size) {
   const Data& d = GameData();
   std::string maze;
@@ -127,13 +144,7 @@ void Game(const uint8_t* data, size_t size) {
                       kKeys[(key & 0x7F) % (sizeof kKeys / sizeof kKeys[0])]});
   }
 
-  // A fresh process: the machine, the random source, the globals of the
-  // attract loop and the picture buffers that the start allocates.
-  pc::Reset();
-  power_on.Restore();
-  AzarFijarEstado(1);
-  cheat = 0;
-  numciclo = posciclo = 0;
+  PowerOn();
   std::remove(d.table.c_str());
   pc::SetDataDir(d.dir);
   pc::SetPlayerFile("zampi.sco", d.table);
@@ -152,8 +163,7 @@ void Game(const uint8_t* data, size_t size) {
   std::fclose(trace);
   const std::string text(trace_text, trace_size);
   std::free(trace_text);
-  pc::Reset();
-  FreePictures();
+  PowerOff();
 
   for (int r = 11; r < 13; ++r)
     for (int c = 0; c < 20; ++c) Check(laberinto[r][c] == '1', "the game changed row 11 or 12");

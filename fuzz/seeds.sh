@@ -82,3 +82,41 @@ wait_frames() { n=$1; while [ "$n" -gt 255 ]; do ev 255 150; n=$((n - 255)); don
   wait_frames 1000; byte 13; ev 1 141; ev 0 0; ev 100 128; ev 0 10; ev 1 138; ev 0 14; ev 0 3; ev 200 131; ev 0 142; } > "$out/game/cheat.game"
 # A maze with open borders and codes the game never wrote, standing still.
 { printf '1 1 1 1 1 1 1 1 1 1 '; cells ciudad | cut -c21-200 | tr -d "\n"; printf '9 ~0\033\177\3771111111111111'; } > "$out/game/odd_maze.game"
+
+# settings: the file as the game writes it at the first start, and a
+# player's own: a byte-order mark, CR LF line ends, comments, bad lines
+mkdir -p "$out/settings"
+program=$root/build/basurix
+rm -f "$out/settings/written.ini"
+SDL_VIDEODRIVER=dummy "$program" --data "$data" --mute --config "$out/settings/written.ini" --frames 1
+printf '\357\273\277# mine\r\nscale = 2  # small\r\nkeys = 32 30 17 31\r\nwindow=800x600\r\nvolume = 101\r\npad.a = 57\r\nfuture = 7\r\n' > "$out/settings/players.ini"
+
+# replay: the headers of recorded replays (version, table, keys)
+mkdir -p "$out/replay" "$out/verify" "$out/queue"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM
+for k in 09_two_games 02_steer_abandon 04_cheat_levels; do
+  "$program" --headless --data "$data" --input "$root/tests/golden/$k.keys" --scores "$tmp/$k.sco" \
+    --record "$tmp/$k.replay" 2>/dev/null
+done
+grep '^#' "$tmp/09_two_games.replay" > "$out/replay/two_games.head"
+# The second game of a session, with the table of the first.
+"$program" --headless --data "$data" --input "$root/tests/golden/02_steer_abandon.keys" \
+  --scores "$tmp/09_two_games.sco" --record "$tmp/second.replay" 2>/dev/null
+grep '^#' "$tmp/second.replay" > "$out/replay/with_table.head"
+
+# verify: real replays without their version line (a seed of any build plays)
+for k in 09_two_games 02_steer_abandon 04_cheat_levels; do
+  grep -v '^# basurix ' "$tmp/$k.replay" > "$out/verify/$k.replay"
+done
+grep -v '^# basurix ' "$tmp/second.replay" > "$out/verify/second.replay"
+# and one that proves its game: it ends at the name's ENTER
+printf '440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n4000 down 49\n4000 up 49\n4000 down 28\n' > "$tmp/one.keys"
+"$program" --headless --data "$data" --input "$tmp/one.keys" --scores "$tmp/one.sco" --record "$tmp/one.replay" --frames 6000
+grep -v '^# basurix ' "$tmp/one.replay" > "$out/verify/one_game.replay"
+
+# queue: a submission as a run queues it, and one of another shape
+printf '{"data":"%s","name":"DOS","replay":"440 down 2\\n441 up 2\\n2000 quit\\n","score":120,"version":"1.0.0"}' \
+  "$(printf '0%.0s' $(seq 64))" > "$out/queue/submission.json"
+printf '{"name":"A","score":"12","version":1,"data":null,"replay":[]}' > "$out/queue/other.json"

@@ -70,11 +70,6 @@ bool IsSubmission(const std::string& body) {
          IsString(j, "replay");
 }
 
-namespace {
-
-// A queued file, read as the data files are (a FIFO, a device or a
-// directory named *.json is no submission) and no larger than the server
-// takes; false, with `why`, when it is not a submission.
 bool ReadQueued(const std::string& path, std::string* body, std::string* why) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -108,6 +103,8 @@ bool ReadQueued(const std::string& path, std::string* body, std::string* why) {
   }
   return ok;
 }
+
+namespace {
 
 // ---- The queue and its thread ----------------------------------------------
 // What the sender shares with the run. It outlives the run's own state when

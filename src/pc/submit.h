@@ -21,6 +21,10 @@ struct Submission {
 std::string SubmissionBody(const Submission& s);
 // The body is a submission: a JSON object with the five fields, of their types.
 bool IsSubmission(const std::string& body);
+// A queued submission: read as the data files are (a FIFO, a device or a
+// directory named *.json is none), at most 4 MiB, and a submission; false,
+// with `why` (one line, safe to print), when it is not.
+bool ReadQueued(const std::string& path, std::string* body, std::string* why);
 
 struct Reply {
   int status = 0;     // the HTTP status; 0 when no answer came

@@ -89,12 +89,14 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   // Bounded from the start: the reading and parsing of the replay count. A
   // lower limit set for the run (the score server's) stays.
 #if !defined(BASURIX_ASAN)
-  rlimit memory{kMaxMemory, kMaxMemory};
-  rlimit now{};
-  if (getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur < kMaxMemory)
-    memory.rlim_cur = memory.rlim_max = now.rlim_cur;
-  setrlimit(RLIMIT_AS, &memory);
+  rlimit memory{};
+  if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur > kMaxMemory) {
+    memory.rlim_cur = kMaxMemory;
+    setrlimit(RLIMIT_AS, &memory);
+  }
 #endif
+  finished.clear();  // a run of its own, even in a process that verifies again
+  out_of_time = 0;
   const std::string& path = o.verify.empty() ? o.submit : o.verify;
   std::string text;
   if (!ReadScript(path, &text, error, true)) return false;
