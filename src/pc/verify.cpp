@@ -34,7 +34,7 @@ namespace {
 // A day of play at 70 frames a second: headless, well under a minute.
 constexpr uint64_t kMaxFrames = 70ull * 3600 * 24;
 constexpr unsigned kMaxSeconds = 60;
-constexpr rlim_t kMaxMemory = 1024ull << 20;
+[[maybe_unused]] constexpr rlim_t kMaxMemory = 1024ull << 20;  // not in a sanitizing build
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "basurix: %s\n", why.c_str());
