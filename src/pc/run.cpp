@@ -365,7 +365,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetTrace(nullptr);
   SetRecord(nullptr);
   const bool closed = close_outputs(&error);
-  alarm(0);
+  if (signalled) alarm(0);  // only what a signal armed (the web page's alarm(0) would ring at once)
   if (!closed) return Fail(error);
   // A screenshot that could not be written was said when it happened.
   if (ScreenshotFailed() && status == 0) return 2;
