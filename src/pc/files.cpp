@@ -355,11 +355,11 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
   if (merge) {
     if (!ReadNow(target, &now, why)) return false;
     after = merge(now, context);
-    if (exists && after == now) return true;
   } else {
     after = AsIs(now, context);
   }
   if (observed && save_hook) save_hook(observed, now, after);
+  if (merge && exists && after == now) return true;
   // The new bytes go to a temporary beside the file, reach the disk, and
   // only then take the file's name; the directory is synced after, so that
   // a crash or a power cut leaves the old file or the new one, never a

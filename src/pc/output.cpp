@@ -44,11 +44,14 @@ int SinkClose(void* cookie) {
 }  // namespace
 
 FILE* OpenOutput(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Written in place (a device, a pipe to a tool); a FIFO no one reads yet is
+  // refused rather than waited for.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, 0);
   Sink* s = new Sink{fd, 0, path};
   cookie_io_functions_t io{};
   io.write = SinkWrite;
