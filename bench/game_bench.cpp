@@ -1,5 +1,6 @@
-// Passes per second of the frame loop, headless: the whole pass with its
-// drawing, no screenshots; once without a trace and once with it.
+// Passes per second of the frame loop, headless: the pass without its
+// drawing (no picture due), the whole pass with its drawing, and that with
+// the trace to /dev/null and to a file.
 //
 //   game_bench [--data DIR] [--passes N]
 //
@@ -117,40 +118,49 @@ void Informe(const char* nombre, const Resultado& r) {
 int main(int argc, char** argv) {
   std::string data = BASURIX_DATA_DIR;
   long pasadas = 2000000;
+  std::string solo;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--data") && i + 1 < argc) {
       data = argv[++i];
     } else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) {
       pasadas = std::atol(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+      solo = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: game_bench [--data DIR] [--passes N]\n");
+      std::fprintf(stderr,
+                   "usage: game_bench [--data DIR] [--passes N] [--only (blind|drawn)[-null|-file]]\n");
       return 2;
     }
   }
+  auto quiero = [&](const std::string& que) { return solo.empty() || solo == que; };
 
-  Preparar(data);
-  const Resultado sin = Correr(pasadas);
-  Informe("frame loop, no trace", sin);
-
-  Preparar(data);
-  FILE* nulo = std::fopen("/dev/null", "w");
-  pc::SetTrace(nulo);
-  const Resultado nul = Correr(pasadas);
-  Informe("frame loop, trace /dev/null", nul);
-  pc::SetTrace(nullptr);
-  std::fclose(nulo);
-
-  Preparar(data);
-  FILE* fichero = std::tmpfile();
-  pc::SetTrace(fichero);
-  const Resultado fic = Correr(pasadas);
-  const long bytes = std::ftell(fichero);
-  pc::SetTrace(nullptr);
-  std::fclose(fichero);
-  Informe("frame loop, trace to a file", fic);
-
-  const double coste = 1e9 * (fic.segundos / fic.pasadas - sin.segundos / sin.pasadas);
-  std::printf("trace: %.0f ns more per pass (%.0f bytes a pass line), %.2fx the time\n", coste,
-              static_cast<double>(bytes) / fic.pasadas, fic.segundos / sin.segundos);
+  // Each with the drawing left undone (no picture due) and done, and with no
+  // trace, the trace to /dev/null (its formatting) and to a file (in blocks,
+  // as a headless run writes it).
+  double solo_dibujo[2] = {0, 0};
+  for (int dibujo = 0; dibujo < 2; ++dibujo) {
+    for (const char* traza : {"", "-null", "-file"}) {
+      const std::string modo = std::string(dibujo ? "drawn" : "blind") + traza;
+      if (!quiero(modo)) continue;
+      Preparar(data);
+      if (!dibujo) pc::NoPictureDue();
+      FILE* f = !*traza ? nullptr : traza[1] == 'n' ? std::fopen("/dev/null", "w") : std::tmpfile();
+      if (f) pc::SetTrace(f, true);
+      const Resultado r = Correr(pasadas);
+      long bytes = 0;
+      if (f) {
+        pc::SetTrace(nullptr);
+        std::fflush(f);
+        bytes = std::ftell(f);
+        std::fclose(f);
+      }
+      Informe(modo.c_str(), r);
+      if (!f) solo_dibujo[dibujo] = r.segundos / r.pasadas;
+      if (f && solo_dibujo[dibujo] > 0)
+        std::printf("  the trace: %.0f ns more per pass%s\n",
+                    1e9 * (r.segundos / r.pasadas - solo_dibujo[dibujo]),
+                    bytes > 0 ? (" (" + std::to_string(bytes / r.pasadas) + " bytes a pass)").c_str() : "");
+    }
+  }
   return 0;
 }

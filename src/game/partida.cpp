@@ -110,6 +110,7 @@ void PonerMarcador(Partida* p) {
 }
 
 void EmpezarBucle(Partida* p) {
+  OlvidarMarcador();
   tick = 0;
   tickcomer = 0;
   tickveloz = 0;
@@ -118,7 +119,7 @@ void EmpezarBucle(Partida* p) {
 
 void FinPartida(Partida* p) {
   const int pic = AzarMenor(4) + 1;
-  if (FILE* t = pc::Trace()) TraceFin(t, pic, p->score);
+  if (pc::Trace()) TraceFin(pic, p->score);
   char nombre[32];
   std::snprintf(nombre, sizeof nombre, "muerte%d.raw", pic);
   LeerRaw(nombre, VGA, 320, 200);
@@ -141,7 +142,7 @@ void MainGame() {
     CopiarActores();
     p.fin = 0;
     ComponerTablero(&p);
-    if (FILE* t = pc::Trace()) TraceVida(t, &p);
+    if (pc::Trace()) TraceVida(&p);
     Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
     PonerMarcador(&p);
     FadePal(PalNegra, PalNivel, 64);

@@ -81,7 +81,10 @@ void Recoger(Partida* p) {
       break;
     case '5':
       if (vidas < 7) {
-        PutSprite(XVida(vidas), kMarcadorY, CeldaSprite(Sprites, 0), VGA);
+        if (pc::PictureDue()) {
+          PutSprite(XVida(vidas), kMarcadorY, CeldaSprite(Sprites, 0), VGA);
+          TaparMarcador(XVida(vidas), kMarcadorY);
+        }
         ++vidas;
       } else {
         p->score += 1000;
@@ -171,7 +174,10 @@ void ColocarBonus(Partida* p) {
   laberinto[y][x] = static_cast<unsigned char>(codigo);
   const int sx = 16 * xsorpresa[codigo - '2'];
   DibujarMaskRaw(Sprites2, sx, 20, 320, Fondo, 16 * x, iniy + 16 * y, 16, 20);
-  DibujarMaskRaw(Sprites2, sx, 20, 320, VGA, 16 * x, iniy + 16 * y, 16, 20);
+  if (pc::PictureDue()) {
+    DibujarMaskRaw(Sprites2, sx, 20, 320, VGA, 16 * x, iniy + 16 * y, 16, 20);
+    TaparMarcador(16 * x, iniy + 16 * y);
+  }
 }
 
 void Pasada(Partida* p) {
@@ -223,5 +229,5 @@ void Pasada(Partida* p) {
   }
   if (teclas[kTeclaEsc]) p->fin = 1;
 
-  if (traza) TracePasada(traza, p, pulsadas, npulsadas);
+  if (traza) TracePasada(p, pulsadas, npulsadas);
 }

@@ -1,6 +1,6 @@
 // The trace lines, compact JSON with the keys in a fixed order that outside
-// tools rely on. Written by hand into one buffer per line: a pass line costs
-// a few hundred bytes and no allocation.
+// tools rely on. Written by hand in place, in the trace's own buffer: a pass
+// line costs a few hundred bytes, no allocation and no copy.
 #include "game/trace.h"
 
 #include <cstring>
@@ -16,148 +16,164 @@
 
 namespace {
 
-class Linea {
- public:
-  Linea& operator<<(const char* s) {
-    const size_t n = std::strlen(s);
-    std::memcpy(p_, s, n);
-    p_ += n;
-    return *this;
-  }
-  Linea& operator<<(char c) {
-    *p_++ = c;
-    return *this;
-  }
-  Linea& Num(long long v) {
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
-    if (v < 0) *p_++ = '-';
-    if (u < 10) {  // most numbers of a pass line
-      *p_++ = static_cast<char>('0' + u);
-      return *this;
-    }
-    // Two digits at a time, from the right.
-    static const char pares[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char tmp[24];
-    char* t = tmp + sizeof tmp;
-    while (u >= 100) {
-      t -= 2;
-      std::memcpy(t, pares + 2 * (u % 100), 2);
-      u /= 100;
-    }
-    if (u >= 10) {
-      t -= 2;
-      std::memcpy(t, pares + 2 * u, 2);
-    } else {
-      *--t = static_cast<char>('0' + u);
-    }
-    const size_t n = static_cast<size_t>(tmp + sizeof tmp - t);
-    std::memcpy(p_, t, n);
-    p_ += n;
-    return *this;
-  }
-  // A maze row as a JSON string: bytes outside 32..126 as \u00XX.
-  Linea& Fila(const unsigned char* c, int n) {
-    static const char hex[] = "0123456789abcdef";
-    *p_++ = '"';
-    for (int i = 0; i < n; ++i) {
-      const unsigned char b = c[i];
-      if (b < 32 || b > 126) {
-        std::memcpy(p_, "\\u00", 4);
-        p_ += 4;
-        *p_++ = hex[b >> 4];
-        *p_++ = hex[b & 15];
-      } else {
-        if (b == '"' || b == '\\') *p_++ = '\\';
-        *p_++ = static_cast<char>(b);
-      }
-    }
-    *p_++ = '"';
-    return *this;
-  }
-  void Escribir(FILE* f) {
-    *p_++ = '\n';
-    std::fwrite(buf_, 1, static_cast<size_t>(p_ - buf_), f);
-  }
+// Each piece is written at `p` and returns the end of what it wrote. The
+// pointer is a local of the caller's, not a member: a byte stored through a
+// member pointer could be the pointer itself, and every store would reload it.
+template <size_t N>
+inline char* Lit(char* p, const char (&s)[N]) {  // the length known here: a move or two
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
 
- private:
-  char buf_[4096];
-  char* p_ = buf_;
+constexpr char kPares[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 0 to 999 as text, its digits from the left.
+struct TablaTres {
+  char t[1000][4];
+  TablaTres() : t() {
+    for (int v = 0; v < 1000; ++v) {
+      int k = 0;
+      if (v >= 100) t[v][k++] = static_cast<char>('0' + v / 100);
+      if (v >= 10) t[v][k++] = static_cast<char>('0' + v / 10 % 10);
+      t[v][k] = static_cast<char>('0' + v % 10);
+    }
+  }
 };
+const TablaTres kTres;
+
+// Most numbers of a pass line are below 1000 (a coordinate, a cell, a key):
+// their digits from the table in one store of four bytes, the fourth written
+// over next (the buffers keep room for it), and no branch on the sign or on
+// the number of digits, so that the end of one number, on which the next
+// one's place waits, is a couple of additions away.
+inline char* Num(char* p, long long v) {
+  *p = '-';
+  p += v < 0;
+  unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
+  if (u < 1000) {
+    std::memcpy(p, kTres.t[u], 4);
+    return p + 1 + (u >= 10) + (u >= 100);
+  }
+  // Two digits at a time, from the right.
+  char tmp[24];
+  char* t = tmp + sizeof tmp;
+  while (u >= 100) {
+    t -= 2;
+    std::memcpy(t, kPares + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    t -= 2;
+    std::memcpy(t, kPares + 2 * u, 2);
+  } else {
+    *--t = static_cast<char>('0' + u);
+  }
+  const size_t n = static_cast<size_t>(tmp + sizeof tmp - t);
+  std::memcpy(p, t, n);
+  return p + n;
+}
+
+// A maze row as a JSON string: bytes outside 32..126 as \u00XX.
+char* Fila(char* p, const unsigned char* c, int n) {
+  static const char hex[] = "0123456789abcdef";
+  *p++ = '"';
+  for (int i = 0; i < n; ++i) {
+    const unsigned char b = c[i];
+    if (b < 32 || b > 126) {
+      p = Lit(p, "\\u00");
+      *p++ = hex[b >> 4];
+      *p++ = hex[b & 15];
+    } else {
+      if (b == '"' || b == '\\') *p++ = '\\';
+      *p++ = static_cast<char>(b);
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
+// The line written up to `end`, with its line end, to the trace.
+void Escribir(char* end) {
+  *end++ = '\n';
+  pc::TraceLine(end);
+}
+
+// 11 rows of 20 bytes of 6 characters at most and the rest; 128 keys of 4
+// characters, the enemies and the rest.
+static_assert(pc::kTraceLineMax >= 2048, "no room for a trace line");
 
 }  // namespace
 
-void TraceVida(FILE* f, const Partida* p) {
-  Linea l;
-  l << "{\"ev\":\"life\",\"r\":";
-  l.Num(static_cast<long long>(pc::Retraces())) << ",\"lv\":";
-  l.Num(nivel) << ",\"vi\":";
-  l.Num(vidas) << ",\"sc\":";
-  l.Num(p->score) << ",\"pu\":";
-  l.Num(p->puntos) << ",\"ch\":";
-  l.Num(cheat) << ",\"keys\":[";
-  l.Num(TeclaDerecha) << ',';
-  l.Num(TeclaIzquierda) << ',';
-  l.Num(TeclaAbajo) << ',';
-  l.Num(TeclaArriba) << "],\"rng\":";
-  l.Num(AzarEstado()) << ",\"grid\":[";
+void TraceVida(const Partida* p) {
+  char* l = Lit(pc::TraceRoom(pc::kTraceLineMax), "{\"ev\":\"life\",\"r\":");
+  l = Num(l, static_cast<long long>(pc::Retraces()));
+  l = Num(Lit(l, ",\"lv\":"), nivel);
+  l = Num(Lit(l, ",\"vi\":"), vidas);
+  l = Num(Lit(l, ",\"sc\":"), p->score);
+  l = Num(Lit(l, ",\"pu\":"), p->puntos);
+  l = Num(Lit(l, ",\"ch\":"), cheat);
+  l = Num(Lit(l, ",\"keys\":["), TeclaDerecha);
+  l = Num(Lit(l, ","), TeclaIzquierda);
+  l = Num(Lit(l, ","), TeclaAbajo);
+  l = Num(Lit(l, ","), TeclaArriba);
+  l = Num(Lit(l, "],\"rng\":"), AzarEstado());
+  l = Lit(l, ",\"grid\":[");
   for (int y = 0; y < 11; ++y) {
-    if (y) l << ',';
-    l.Fila(laberinto[y], 20);
+    if (y) *l++ = ',';
+    l = Fila(l, laberinto[y], 20);
   }
-  l << "]}";
-  l.Escribir(f);
+  Escribir(Lit(l, "]}"));
 }
 
-void TracePasada(FILE* f, const Partida* p, const uint8_t* teclas_al_empezar, int n) {
-  Linea l;
-  l << "{\"ev\":\"pass\",\"r\":";
-  l.Num(static_cast<long long>(pc::Retraces())) << ",\"t\":";
-  l.Num(tick) << ",\"k\":[";
+void TracePasada(const Partida* p, const uint8_t* teclas_al_empezar, int n) {
+  char* l = Lit(pc::TraceRoom(pc::kTraceLineMax), "{\"ev\":\"pass\",\"r\":");
+  l = Num(l, static_cast<long long>(pc::Retraces()));
+  l = Num(Lit(l, ",\"t\":"), tick);
+  l = Lit(l, ",\"k\":[");
   for (int i = 0; i < n; ++i) {
-    if (i) l << ',';
-    l.Num(teclas_al_empezar[i]);
+    if (i) *l++ = ',';
+    l = Num(l, teclas_al_empezar[i]);
   }
-  l << "],\"z\":[";
-  l.Num(zampi.x) << ',';
-  l.Num(zampi.y) << ',';
-  l.Num(zampi.vx) << ',';
-  l.Num(zampi.vy) << ',';
-  l.Num(zampi.s) << ',';
-  l.Num(zampi.nsp) << ',';
-  l.Num(zampi.morir) << "],\"f\":[";
+  l = Num(Lit(l, "],\"z\":["), zampi.x);
+  l = Num(Lit(l, ","), zampi.y);
+  l = Num(Lit(l, ","), zampi.vx);
+  l = Num(Lit(l, ","), zampi.vy);
+  l = Num(Lit(l, ","), zampi.s);
+  l = Num(Lit(l, ","), zampi.nsp);
+  l = Num(Lit(l, ","), zampi.morir);
+  l = Lit(l, "],\"f\":[");
   for (int k = 0; k < MAXFAN; ++k) {
     const sprite& m = fan[k];
-    if (k) l << ',';
-    l << '[';
-    l.Num(m.x) << ',';
-    l.Num(m.y) << ',';
-    l.Num(m.vx) << ',';
-    l.Num(m.vy) << ',';
-    l.Num(m.nsp) << ',';
-    l.Num(m.morir) << ']';
+    if (k) *l++ = ',';
+    *l++ = '[';
+    l = Num(l, m.x);
+    l = Num(Lit(l, ","), m.y);
+    l = Num(Lit(l, ","), m.vx);
+    l = Num(Lit(l, ","), m.vy);
+    l = Num(Lit(l, ","), m.nsp);
+    l = Num(Lit(l, ","), m.morir);
+    *l++ = ']';
   }
-  l << "],\"sc\":";
-  l.Num(p->score) << ",\"pu\":";
-  l.Num(p->puntos) << ",\"vi\":";
-  l.Num(vidas) << ",\"lv\":";
-  l.Num(nivel) << ",\"co\":";
-  l.Num(p->comer) << ",\"fin\":";
-  l.Num(p->fin) << ",\"snd\":[";
-  l.Num(p->melodia) << ',';
-  l.Num(p->nota) << ',';
-  l.Num(p->sonido) << ',';
-  l.Num(p->mudo) << "]}";
-  l.Escribir(f);
+  l = Num(Lit(l, "],\"sc\":"), p->score);
+  l = Num(Lit(l, ",\"pu\":"), p->puntos);
+  l = Num(Lit(l, ",\"vi\":"), vidas);
+  l = Num(Lit(l, ",\"lv\":"), nivel);
+  l = Num(Lit(l, ",\"co\":"), p->comer);
+  l = Num(Lit(l, ",\"fin\":"), p->fin);
+  l = Num(Lit(l, ",\"snd\":["), p->melodia);
+  l = Num(Lit(l, ","), p->nota);
+  l = Num(Lit(l, ","), p->sonido);
+  l = Num(Lit(l, ","), p->mudo);
+  Escribir(Lit(l, "]}"));
 }
 
-void TraceFin(FILE* f, int pic, int32_t score) {
-  Linea l;
-  l << "{\"ev\":\"over\",\"r\":";
-  l.Num(static_cast<long long>(pc::Retraces())) << ",\"pic\":";
-  l.Num(pic) << ",\"sc\":";
-  l.Num(score) << '}';
-  l.Escribir(f);
+void TraceFin(int pic, int32_t score) {
+  char* l = Lit(pc::TraceRoom(pc::kTraceLineMax), "{\"ev\":\"over\",\"r\":");
+  l = Num(l, static_cast<long long>(pc::Retraces()));
+  l = Num(Lit(l, ",\"pic\":"), pic);
+  l = Num(Lit(l, ",\"sc\":"), score);
+  Escribir(Lit(l, "}"));
 }

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 struct Partida;
 
 // Right after the board is composed and puntos counted.
-void TraceVida(FILE* f, const Partida* p);
+void TraceVida(const Partida* p);
 // At the end of a pass; `teclas_al_empezar` lists the keys held when it began.
-void TracePasada(FILE* f, const Partida* p, const uint8_t* teclas_al_empezar, int n);
+void TracePasada(const Partida* p, const uint8_t* teclas_al_empezar, int n);
 // Right after the death picture is drawn by lot.
-void TraceFin(FILE* f, int pic, int32_t score);
+void TraceFin(int pic, int32_t score);

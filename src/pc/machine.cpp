@@ -14,6 +14,7 @@ uint64_t frame_limit = 0;
 bool polling = false;   // inside a key poll, between two retraces
 bool stopping = false;  // a Quit is on its way out
 uint64_t stop_retrace = 0;
+bool picture_due = true;
 
 void PumpHost() {
   if (backend) backend->Pump();
@@ -52,6 +53,8 @@ void SetFrameLimit(uint64_t frames) { frame_limit = frames; }
 uint64_t Retraces() { return retraces; }
 uint64_t ReplayRetrace() { return retraces + (polling ? 1 : 0); }
 bool Stopping() { return stopping; }
+bool PictureDue() { return picture_due; }
+void NoPictureDue() { picture_due = false; }
 uint64_t StopRetrace() { return stop_retrace; }
 
 void Stop() {
@@ -98,6 +101,7 @@ void Reset() {
   frame_limit = 0;
   polling = stopping = false;
   stop_retrace = 0;
+  picture_due = true;
   ResetVga();
   ResetKeyboard();
   ResetScript();

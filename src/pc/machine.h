@@ -17,6 +17,10 @@
 namespace pc {
 
 void SetFrameLimit(uint64_t frames);  // 0: none
+// No picture will be due in this run (PictureDue() false until Reset()):
+// said before the game starts, by a run that opens no window and takes no
+// screenshot. A picture taken all the same is said on stderr, once.
+void NoPictureDue();
 // What pc::BoundKey reads (pc::Run sets it from the game's main).
 void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
@@ -26,7 +30,9 @@ void AddScreenshot(uint64_t retrace, std::string path);
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h,
               std::string* why = nullptr);
 void SetRecord(FILE* f);
-void SetTrace(FILE* f);
+// The trace's file, nullptr for none; `in_blocks`: its lines kept and written
+// 64 KiB at a time (what is left at the next SetTrace), else each at once.
+void SetTrace(FILE* f, bool in_blocks = false);
 void SetDataDir(std::string dir);
 // A player's file kept elsewhere for this run (--scores FILE), or in memory
 // (a replay's table: `bytes`, or none), where nothing of it reaches a disk.

@@ -55,6 +55,11 @@ inline const uint8_t* Dac() { return dac_registers; }  // 768 bytes, 6-bit
 // keys due by then. Throws Quit.
 void WaitRetrace();
 uint64_t Retraces();  // completed retrace waits since start
+// False in a run in which no picture of the display will ever be due: no
+// window, no screenshot (a headless tool's run, a replay verified). Decided
+// before the game starts and kept to its end, so the game may leave undone
+// the drawing nobody will see, which its rules never read.
+bool PictureDue();
 
 // ---- Keyboard --------------------------------------------------------------
 using KeyHandler = void (*)(uint8_t byte);
@@ -104,5 +109,12 @@ void Persist();
 
 // ---- Tools -----------------------------------------------------------------
 FILE* Trace();  // the --trace file, or nullptr
+// A line of the trace written in place: room for `n` bytes (at most
+// kTraceLineMax), then TraceLine with the end of what was written there, its
+// line end included. A headless run's lines go out 64 KiB at a time, the
+// others' each at once.
+constexpr size_t kTraceLineMax = 4096;
+char* TraceRoom(size_t n);
+void TraceLine(const char* end);
 
 }  // namespace pc

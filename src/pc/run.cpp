@@ -321,14 +321,16 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (!o.watch.empty()) BeginWatch(watched);
   SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
+  // Nobody will look at the display: the game need not draw it.
+  if (!backend && o.shots.empty()) NoPictureDue();
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
   // What killed saves of an earlier run left beside the player's files.
   RemoveStaleTemporaries(PlayerFile(kScoreTable));
   if (backend && !settings_path.empty()) RemoveStaleTemporaries(settings_path);
   // With a window a tool may follow the trace while the game runs; headless,
-  // a pass line is a few hundred bytes and a large buffer saves the writes.
-  if (trace) setvbuf(trace, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 20);
-  SetTrace(trace);
+  // a pass line is a few hundred bytes, and the lines go out in blocks.
+  if (trace && backend) setvbuf(trace, nullptr, _IOLBF, 0);
+  SetTrace(trace, !backend);
   if (record) {
     // The record is the run's replay: its header says how the run starts.
     ReplayStart start;

@@ -116,6 +116,7 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   if (p->start.has_keys)
     for (int k = 0; k < 4; ++k) SetBoundKey(k, p->start.keys[k]);
   SetBackend(nullptr);
+  NoPictureDue();
   SetScript(std::move(script));
   const uint64_t frames = o.frames && o.frames < kMaxFrames ? o.frames : kMaxFrames;
   SetFrameLimit(frames);

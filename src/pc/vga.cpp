@@ -1,6 +1,7 @@
 // The VGA as the game sees it in the 320x200 mode: display memory, the 256
 // colour registers and the mode; and the picture they make together.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "pc/parts.h"
@@ -51,6 +52,12 @@ void DisplaySize(int* w, int* h) {
 
 void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
   DisplaySize(w, h);
+  static bool said = false;
+  if (!PictureDue() && !said) {
+    said = true;
+    std::fprintf(stderr,
+                 "basurix: a picture taken in a run that said none would be due: it may be wrong\n");
+  }
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 |

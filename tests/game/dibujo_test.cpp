@@ -223,13 +223,13 @@ TEST_F(DibujoTest, TraceLinesHaveTheirKeysInOrderAndEscapeOddBytes) {
   AzarFijarEstado(4000000000u);
   p.score = 120;
   p.puntos = 7;
-  TraceVida(f, &p);
+  TraceVida(&p);
   Enemigo(0, 32, 128);
   fan[0].vy = -1;
   teclas[TeclaDerecha] = 1;
   teclas[kTeclaBarra] = 1;
   Pasada(&p);
-  TraceFin(f, 3, 120);
+  TraceFin(3, 120);
   const std::string s = Leer(f);
   pc::SetTrace(nullptr);
   std::fclose(f);
