@@ -26,8 +26,13 @@ void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
 void KeepSpeakerLog(bool on);
 void AddScreenshot(uint64_t retrace, std::string path);
-// The pixels as a PNG file; false, with `why` ("PATH: reason"), when it cannot be saved.
+// The pixels (0xRRGGBB) as a PNG file; false, with `why` ("PATH: reason"),
+// when it cannot be saved.
 bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h,
+              std::string* why = nullptr);
+// The same of a picture of palette indexes and its 256 colours (`rgb`, 768
+// bytes of 8 bits).
+bool WritePng(const std::string& path, const uint8_t* index, const uint8_t* rgb, int w, int h,
               std::string* why = nullptr);
 void SetRecord(FILE* f);
 // The trace's file, nullptr for none; `in_blocks`: its lines kept and written

@@ -68,6 +68,10 @@ bool Decimal(const char* w, size_t n, uint64_t* v);
 bool DecimalOrHex(const char* w, size_t n, uint64_t* v);
 std::vector<std::string> Words(const std::string& line);
 
+// vga.cpp: the display as shown now, as palette indexes (w x h) and the 256
+// colours they stand for (8 bits a component): the same picture as Snapshot.
+void IndexedSnapshot(std::vector<uint8_t>* index, uint8_t rgb[768], int* w, int* h);
+
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed
 void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record

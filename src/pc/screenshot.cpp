@@ -27,8 +27,10 @@ bool failed = false;
 // The display as it is shown now; false with `why` ("PATH: reason").
 bool WriteShown(const std::string& path, std::string* why) {
   int w = 0, h = 0;
-  std::vector<uint32_t> px = Snapshot(&w, &h);
-  return WritePng(path, px.data(), w, h, why);
+  static std::vector<uint8_t> index;  // no allocation a picture
+  uint8_t rgb[768];
+  IndexedSnapshot(&index, rgb, &w, &h);
+  return WritePng(path, index.data(), rgb, w, h, why);
 }
 
 }  // namespace

@@ -50,7 +50,11 @@ void DisplaySize(int* w, int* h) {
   *h = paged ? kPagedH : kScreenH;
 }
 
-void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
+namespace {
+
+// The display's palette indexes as shown now, w x h; nullptr in text mode,
+// which shows nothing the game draws.
+const uint8_t* ShownIndexes(int* w, int* h) {
   DisplaySize(w, h);
   static bool said = false;
   if (!PictureDue() && !said) {
@@ -58,24 +62,41 @@ void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
     std::fprintf(stderr,
                  "basurix: a picture taken in a run that said none would be due: it may be wrong\n");
   }
+  if (*h == kPagedH) {  // the unchained 320x400 picture
+    static uint8_t paged[kPagedW * kPagedH];
+    PagedPicture(paged);
+    return paged;
+  }
+  return mode == Mode::Graphics ? vram : nullptr;
+}
+
+}  // namespace
+
+void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h) {
+  const uint8_t* index = ShownIndexes(w, h);
+  if (!index) {
+    for (int y = 0; y < *h; ++y) std::memset(dst + static_cast<size_t>(y) * pitch, 0, *w * 4u);
+    return;
+  }
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] = Expand(dac_registers[3 * i]) << 16 | Expand(dac_registers[3 * i + 1]) << 8 |
                 Expand(dac_registers[3 * i + 2]);
-  const uint8_t* index = vram;
-  if (*h == kPagedH) {  // the unchained 320x400 picture
-    static uint8_t paged[kPagedW * kPagedH];
-    PagedPicture(paged);
-    index = paged;
-  } else if (mode != Mode::Graphics) {  // text mode: nothing the game draws
-    for (int y = 0; y < *h; ++y) std::memset(dst + static_cast<size_t>(y) * pitch, 0, *w * 4u);
-    return;
-  }
   for (int y = 0; y < *h; ++y) {
     uint32_t* row = dst + static_cast<size_t>(y) * pitch;
     const uint8_t* from = index + y * *w;
     for (int x = 0; x < *w; ++x) row[x] = colour[from[x]];
   }
+}
+
+void IndexedSnapshot(std::vector<uint8_t>* index, uint8_t rgb[768], int* w, int* h) {
+  const uint8_t* shown = ShownIndexes(w, h);
+  const size_t n = static_cast<size_t>(*w) * *h;
+  if (shown)
+    index->assign(shown, shown + n);
+  else
+    index->assign(n, 0);
+  for (int i = 0; i < 768; ++i) rgb[i] = shown ? static_cast<uint8_t>(Expand(dac_registers[i])) : 0;
 }
 
 void Snapshot(std::vector<uint32_t>* px, int* w, int* h) {

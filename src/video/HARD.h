@@ -50,7 +50,8 @@ inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int pos
 }
 
 // One 16x20 cell of a 320-wide sheet, 0 transparent: a row of 16 pixels is
-// one blend that keeps the screen's byte where the cell's is 0.
+// one blend that keeps the screen's byte where the cell's is 0 (and where it
+// is not, the cell's byte is all there is: no mask needed on that side).
 inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
   typedef uint8_t Fila16 __attribute__((vector_size(16)));
   uint8_t* d = screen + y * 320 + x;
@@ -60,7 +61,7 @@ inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* sc
     std::memcpy(&s, sprite, 16);
     std::memcpy(&o, d, 16);
     const Fila16 hueco = reinterpret_cast<Fila16>(s == 0);
-    o = (o & hueco) | (s & ~hueco);
+    o = (o & hueco) | s;
     std::memcpy(d, &o, 16);
   }
 }

@@ -3,4 +3,7 @@
 
 namespace pc {
 bool WritePng(const std::string&, const uint32_t*, int, int, std::string*) { return false; }
+bool WritePng(const std::string&, const uint8_t*, const uint8_t*, int, int, std::string*) {
+  return false;
+}
 }  // namespace pc

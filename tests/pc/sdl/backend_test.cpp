@@ -142,6 +142,8 @@ std::vector<uint32_t> PngPixels(const std::string& path, int* w, int* h) {
   if (!setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
     png_read_info(png, info);
+    png_set_expand(png);  // a palette picture as RGB
+    png_read_update_info(png, info);
     *w = static_cast<int>(png_get_image_width(png, info));
     *h = static_cast<int>(png_get_image_height(png, info));
     std::vector<png_byte> row(png_get_rowbytes(png, info));
