@@ -24,7 +24,7 @@ list(REMOVE_ITEM BASURIX_GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
 
 # The emulated PC without a host backend (each backend is a folder of its own),
 # without the PNG writer, which needs libdeflate, and without the tools (the data
-# digest, replays verified and sent to a score server), which need libcrypto,
+# digest, replays verified and sent to a score server), which need xxHash,
 # cpp-httplib and the host's processes: native builds only.
 file(GLOB BASURIX_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pc/*.cpp)
 set(BASURIX_PC_NATIVE_SOURCES)

@@ -32,11 +32,6 @@ std::string ProgramDir();
 // module/load.cpp: what the tools need of libraries a plain run does without,
 // each from a module loaded at its first use, or linked into the program
 // itself (the tests). nullptr, with `error` set, when it cannot be had.
-// The data's digest (version.h), from basurix-digest.so (digest_entry.cpp):
-struct DigestEntry {
-  bool (*data_digest)(const std::string& dir, std::string* hex, std::string* error);
-};
-const DigestEntry* Digest(std::string* error);
 // A POST to a score server (submit.h), from basurix-net.so (net_entry.cpp):
 struct NetEntry {
   void (*post)(const std::string& base, const std::string& path, const std::string& body,

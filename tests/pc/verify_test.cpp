@@ -199,7 +199,7 @@ TEST_F(Verify, VersionNamesTheGameAndADigestOfItsData) {
   std::string basurix, v, data, digest, mas;
   w >> basurix >> v >> data >> digest;
   EXPECT_EQ(basurix + " " + data, "basurix data") << original;
-  EXPECT_EQ(digest.size(), 64u) << original;
+  EXPECT_EQ(digest.size(), 32u) << original;  // XXH3's 128 bits
   EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << original;
   EXPECT_FALSE(w >> mas);
   EXPECT_EQ(original.back(), '\n');

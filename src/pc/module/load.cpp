@@ -18,7 +18,6 @@
 
 // A program with the tools' modules linked in (the tests) has these; the
 // game has not.
-extern "C" const pc::DigestEntry basurix_digest __attribute__((weak));
 extern "C" const pc::NetEntry basurix_net __attribute__((weak));
 
 namespace pc {
@@ -88,9 +87,6 @@ const Entry* Module(const Entry* linked, const char* name, const char* symbol, s
 
 }  // namespace
 
-const DigestEntry* Digest(std::string* error) {
-  return Module(&basurix_digest, "digest", "basurix_digest", error);
-}
 const NetEntry* Net(std::string* error) {
   return Module(&basurix_net, "net", "basurix_net", error);
 }
