@@ -1,11 +1,15 @@
-// The floor of the window benchmark: the least a program can do to show a
-// 320x200 picture at 70.086 Hz in a window of the game's size. It redraws a
-// changing picture into a streaming texture every frame, as the game does, and
-// paces itself the same way. Same frame log (BASURIX_FRAME_LOG) as the game.
+// The floor of the window benchmark: the least a program does to show a
+// 320x200 picture of 256 colours at 70.086 Hz in a window of the game's size
+// on the same renderer. Every frame it converts the picture's 64,000 palette
+// indexes through its 256 colours into a streaming texture, copies that to
+// the picture's 4:3 place in the window (the window's own black elsewhere:
+// nothing is cleared) and presents it, and paces itself the same way. The
+// picture changes every frame. Same frame log (BASURIX_FRAME_LOG) as the game.
 //
 //   bench_floor [--scale N] [--seconds S]
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,29 +50,33 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const std::chrono::duration<double> period(800.0 * 449.0 / 25175000.0);
   const Clock::time_point start = Clock::now();
-  std::vector<uint32_t> pixels(320 * 200);
+  std::vector<uint8_t> index(320 * 200);
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint32_t>(i) << 16 | (255 - i) << 8 | i / 2;
   bool quit = false;
   for (uint64_t frame = 1; !quit; ++frame) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (e.type == SDL_QUIT) quit = true;
     for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x)
-        pixels[y * 320 + x] = static_cast<uint32_t>((x + frame) & 255) << 16 | (y & 255) << 8;
+      for (int x = 0; x < 320; ++x) index[y * 320 + x] = static_cast<uint8_t>((x + frame) ^ y);
     void* dst;
     int pitch;
     if (SDL_LockTexture(tex, nullptr, &dst, &pitch) == 0) {
-      for (int y = 0; y < 200; ++y)
-        std::memcpy(static_cast<uint8_t*>(dst) + y * pitch, &pixels[y * 320], 320 * 4);
+      for (int y = 0; y < 200; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + y * pitch);
+        for (int x = 0; x < 320; ++x) row[x] = palette[index[y * 320 + x]];
+      }
       SDL_UnlockTexture(tex);
     }
     int ow, oh;
     SDL_GetRendererOutputSize(ren, &ow, &oh);
-    SDL_Rect r{0, 0, ow, oh};
+    // The picture's 4:3 place, as large as fits.
+    const int w = std::min(ow, oh * 4 / 3), h = w * 3 / 4;
+    SDL_Rect r{(ow - w) / 2, (oh - h) / 2, w, h};
     int64_t handed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
             .count();
-    SDL_RenderClear(ren);
     SDL_RenderCopy(ren, tex, nullptr, &r);
     SDL_RenderPresent(ren);
     log.push_back(handed);

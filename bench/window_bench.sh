@@ -79,6 +79,16 @@ for r in $RENDERERS; do
       "$BUILD/bench/bench_floor" --scale $SCALE --seconds "$FLOOR_SECS" \
       >"$OUT/floor.cpu" 2>"$OUT/floor.err" &
   FLOOR=$!
+  # The CPU of the measured part alone (from the end of the skipped frames,
+  # and a second for the start-up, to a second before the end), read from
+  # /proc for each program (bench_frames' child).
+  child() { cat /proc/$1/task/*/children 2>/dev/null | awk '{ print $1; exit }'; }
+  ticks() { awk '{ print $14 + $15 }' /proc/$1/stat 2>/dev/null || echo 0; }
+  sleep "$(awk -v k="$SKIP" 'BEGIN { printf "%.2f", k * 800 * 449 / 25175000 + 1 }')"
+  g=$(child $GAME); f=$(child $FLOOR)
+  g0=$(ticks "$g"); f0=$(ticks "$f"); t0=$(date +%s.%N)
+  sleep "$(awk -v s="$SECS" 'BEGIN { printf "%.2f", s - 2 }')"
+  g1=$(ticks "$g"); f1=$(ticks "$f"); t1=$(date +%s.%N)
   wait $GAME || true
   wait $FLOOR || true
   echo
@@ -91,8 +101,12 @@ for r in $RENDERERS; do
   "$BUILD/bench/bench_frames" stats "$OUT/floor.log" $SKIP | sed 's/^/  /'
   awk -v g="$(cut -d' ' -f2 "$OUT/game.cpu")" -v gw="$(cut -d' ' -f6 "$OUT/game.cpu")" \
       -v f="$(cut -d' ' -f2 "$OUT/floor.cpu")" -v fw="$(cut -d' ' -f6 "$OUT/floor.cpu")" \
-      'BEGIN { printf "CPU per wall second: game %.3f, floor %.3f: %.2f times the floor (goal <= 1.5)\n",
+      'BEGIN { printf "CPU per wall second of the whole run: game %.3f, floor %.3f: %.2f times the floor\n",
                g / gw, f / fw, (g / gw) / (f / fw) }'
+  awk -v g="$((g1 - g0))" -v f="$((f1 - f0))" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+      -v hz="$(getconf CLK_TCK)" 'BEGIN { if (f <= 0) { print "CPU per wall second: no sample"; exit }
+        printf "CPU per wall second: game %.3f, floor %.3f: %.2f times the floor (the measured part, %.1f s)\n",
+               g / hz / s, f / hz / s, g / f, s }'
 done
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 

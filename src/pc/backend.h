@@ -31,6 +31,14 @@ constexpr int kMaxDisplayW = 320, kMaxDisplayH = 400;
 // display; DisplaySize tells the size beforehand.
 void SnapshotInto(uint32_t* dst, int pitch, int* w, int* h);
 void DisplaySize(int* w, int* h);
+// The columns x0[y]..x1[y] of each row y of the display that the game wrote
+// since the last call (x0[y] > x1[y]: none), from then on noted as the game
+// writes. False when the whole display must be taken as changed: at the
+// first call, after a change of mode, and in the paged mode, which the
+// game's writes do not reach.
+bool TakeDisplayWrites(int16_t* x0, int16_t* x1);
+// The 256 colour registers as 0xRRGGBB, as the display shows them.
+void DisplayColours(uint32_t colour[256]);
 
 class Backend {
  public:

@@ -50,6 +50,15 @@ inline void LoadDac(const uint8_t* rgb) {
   for (int i = 0; i < 768; ++i) dac_registers[i] = rgb[i] & 63;
 }
 inline const uint8_t* Dac() { return dac_registers; }  // 768 bytes, 6-bit
+// What the game writes into display memory, said as it writes it (a block of
+// w x h bytes from `at`, rows 320 apart; anywhere else than the display is
+// no matter), so that a window shows what changed without looking for it.
+// Nothing but a test of a flag unless a window takes the changes.
+extern bool display_writes_wanted;
+void NoteDisplayWrite(const uint8_t* at, int w, int h);
+inline void DisplayWritten(const uint8_t* at, int w, int h) {
+  if (display_writes_wanted) NoteDisplayWrite(at, w, h);
+}
 
 // Presents the display, waits for the start of the next frame and delivers the
 // keys due by then. Throws Quit.

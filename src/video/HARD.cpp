@@ -95,12 +95,14 @@ void FadeOutPal() {
 }
 
 int LeerRaw(const char* nombre, uint8_t* buffer, int x, int y) {
+  pc::DisplayWritten(buffer, x, y);
   return LeerBytes(nombre, buffer, static_cast<long>(x) * y);
 }
 
 int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy, int lx,
                   int ly) {
   if (lx <= 0) return 0;
+  pc::DisplayWritten(D + posy * 320 + posx, lx, ly);
   for (int y = 0; y < ly; ++y)
     std::memmove(D + (posy + y) * 320 + posx, B + (ory + y) * 320 + orx, static_cast<size_t>(lx));
   return 0;
@@ -110,6 +112,7 @@ int LoadCap(const char* nombre, uint8_t* Buffer) {
   FILE* f = pc::OpenData(nombre, "rb");
   if (!f) return -1;
   for (int i = 0; i < 768; ++i) std::fgetc(f);  // the palette is not wanted
+  pc::DisplayWritten(Buffer, 320, 200);
   std::fread(Buffer, 1, 64000, f);
   std::fclose(f);
   return 0;
@@ -117,6 +120,7 @@ int LoadCap(const char* nombre, uint8_t* Buffer) {
 
 int DibujarMaskRaw(const uint8_t* B, int orx, int ory, int ancho, uint8_t* D, int posx, int posy,
                    int lx, int ly) {
+  pc::DisplayWritten(D + posy * 320 + posx, lx, ly);
   for (int y = 0; y < ly; ++y) {
     const uint8_t* s = B + (ory + y) * ancho + orx;
     uint8_t* d = D + (posy + y) * 320 + posx;

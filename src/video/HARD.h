@@ -45,6 +45,7 @@ template <int W, int H>
 inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy) {
   const uint8_t* s = B + ory * 320 + orx;
   uint8_t* d = D + posy * 320 + posx;
+  pc::DisplayWritten(d, W, H);
 #pragma GCC unroll 20
   for (int fila = 0; fila < H; ++fila, s += 320, d += 320) std::memcpy(d, s, W);
 }
@@ -55,6 +56,7 @@ inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int pos
 inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
   typedef uint8_t Fila16 __attribute__((vector_size(16)));
   uint8_t* d = screen + y * 320 + x;
+  pc::DisplayWritten(d, 16, 20);
 #pragma GCC unroll 20
   for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
     Fila16 s, o;

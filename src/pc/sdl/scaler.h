@@ -12,6 +12,32 @@
 
 namespace pc::sdl {
 
+// The display's picture in 0xRRGGBB as a window last put it up, brought up
+// to date from what changed: the pixels the game wrote (it says which, as it
+// writes them) and those whose colour register changed. A fade changes every
+// colour, and so the whole picture; the attract pages' colour cycling a few,
+// and so their text.
+class ShownPicture {
+ public:
+  // The picture as the display shows it now; true with the columns
+  // x0(y)..x1(y) of each row that changed (x0 > x1: none), false when all
+  // of it may have.
+  bool Update();
+  const uint32_t* Pixels() const { return px_.data(); }  // kMaxDisplayW apart
+  int Width() const { return w_; }
+  int Height() const { return h_; }
+  int X0(int y) const { return x0_[y]; }
+  int X1(int y) const { return x1_[y]; }
+
+ private:
+  std::vector<uint32_t> px_ = std::vector<uint32_t>(static_cast<size_t>(kMaxDisplayW) * kMaxDisplayH);
+  int w_ = 0, h_ = 0;
+  bool have_ = false;
+  uint8_t dac_[768] = {};  // the colour registers the picture was converted with
+  uint32_t colour_[256] = {};
+  int16_t x0_[kMaxDisplayH] = {}, x1_[kMaxDisplayH] = {};
+};
+
 class Scaler {
  public:
   // A picture of pw x ph into `box`, by the rule of `scaling`: nearest
@@ -41,6 +67,9 @@ class Scaler {
   static std::vector<Tap> Taps(int out, int in, Scaling scaling);
   static uint32_t Tapped(const uint32_t* row, const Tap& t);  // the window pixel of a row
   void Across(const uint32_t* in, uint32_t* out) const;  // one row, by the x taps
+  // Pixels from..to of a row, each repeated as often as nothing blended
+  // across repeats it, from `out` on.
+  void Repeat(const uint32_t* in, int from, int to, uint32_t* out) const;
 
   Box box_;
   std::vector<Tap> xs_, ys_;
@@ -48,6 +77,7 @@ class Scaler {
   // and rows reaches.
   std::vector<int> first_x_, last_x_, first_y_, last_y_;
   std::vector<int> repeats_;  // when nothing is blended across: how often each pixel is repeated
+  int times_ = 0;             // and when that is the same for all, how often
   std::vector<uint32_t> across_;  // a source row scaled across
   std::vector<uint32_t> mixed_;   // two source rows mixed, at the picture's width
 };

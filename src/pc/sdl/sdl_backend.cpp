@@ -163,14 +163,14 @@ class SdlBackend final : public Backend {
   // own pixels, from the display as last shown.
   bool into_surface_ = false;
   Scaler scaler_;
-  std::vector<uint32_t> frame_;  // kMaxDisplayW wide, room for either display
+  ShownPicture picture_;       // the display as last put up, and what changed since
+  bool picture_some_ = false;  // only the parts picture_ names changed
   int frame_w_ = 0, frame_h_ = 0;
   std::vector<uint32_t> notice_;                             // the pause notice's pixels
   int laid_w_ = 0, laid_h_ = 0, laid_pw_ = 0, laid_ph_ = 0;  // what the scaler was set up for
-  // The picture as last put up, and whether the next one must go up whole
-  // (the window was exposed, resized, or the pause notice came or went):
-  // otherwise only the rows that changed are scaled and put up.
-  std::vector<uint32_t> put_;
+  // Whether the next picture must go up whole (the window was exposed,
+  // resized, or the pause notice came or went): otherwise only the rows that
+  // changed are scaled and put up.
   bool put_whole_ = true, put_paused_ = false;
 
   Scaling scaling_ = Scaling::Sharp;
@@ -324,7 +324,6 @@ bool SdlBackend::MakeRenderer(std::string* error) {
     const Uint32 format = surface ? surface->format->format : 0;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
       into_surface_ = true;
-      frame_.assign(static_cast<size_t>(kMaxDisplayW) * kMaxDisplayH, 0);
       return true;
     }
   }
@@ -453,7 +452,9 @@ void SdlBackend::ShowDisplay() {
   int w, h;
   DisplaySize(&w, &h);
   if (into_surface_) {
-    SnapshotInto(frame_.data(), kMaxDisplayW, &frame_w_, &frame_h_);
+    picture_some_ = picture_.Update();
+    frame_w_ = picture_.Width();
+    frame_h_ = picture_.Height();
   } else if (Texture(&texture_, &tex_w_, &tex_h_, w, h, SDL_TEXTUREACCESS_STREAMING,
                      SDL_PIXELFORMAT_RGB888)) {
     void* dst;
@@ -516,11 +517,14 @@ void SdlBackend::Draw() {
 // changes, and only the picture's part of the window is put up each frame.
 void SdlBackend::DrawIntoSurface() {
   SDL_Surface* s = SDL_GetWindowSurface(window_);  // a new one after a resize
-  if (!s || !frame_w_) return;
+  // What changed is taken: a picture not put up now goes up whole next time.
+  if (!s || !frame_w_ || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) {
+    put_whole_ = true;
+    return;
+  }
   const Box box = PictureBox(s->w, s->h, frame_w_, frame_h_, scaling_, aspect_);
   const bool laid =
       s->w == laid_w_ && s->h == laid_h_ && frame_w_ == laid_pw_ && frame_h_ == laid_ph_;
-  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   if (!laid) {
     SDL_FillRect(s, nullptr, 0);
     scaler_.Configure(box, frame_w_, frame_h_, scaling_);
@@ -528,13 +532,13 @@ void SdlBackend::DrawIntoSurface() {
   }
   uint32_t* px = static_cast<uint32_t*>(s->pixels);
   const int pitch = s->pitch / 4;
-  const bool whole = !laid || put_whole_ || paused_ || put_paused_;
+  const bool whole = !laid || put_whole_ || paused_ || put_paused_ || !picture_some_;
   // The parts of the window that changed: bands of changed rows, each as wide
   // as its changes. A game frame changes a few actors and a digit; a page of
   // text, its text.
   std::vector<SDL_Rect> parts;
   if (whole) {
-    scaler_.Draw(frame_.data(), kMaxDisplayW, px, pitch);
+    scaler_.Draw(picture_.Pixels(), kMaxDisplayW, px, pitch);
     if (paused_) {
       if (notice_.empty()) {
         notice_.resize(kOverlayW * kOverlayH);
@@ -543,26 +547,21 @@ void SdlBackend::DrawIntoSurface() {
       scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
     }
     parts.push_back(laid ? Rect(box) : SDL_Rect{0, 0, s->w, s->h});
-    put_ = frame_;
   } else {
     int band = -1, bx0 = 0, bx1 = 0;
     auto flush = [&](int last_row) {
       if (band < 0) return;
-      const Box b = scaler_.DrawPart(frame_.data(), kMaxDisplayW, px, pitch, bx0, bx1, band, last_row);
+      const Box b =
+          scaler_.DrawPart(picture_.Pixels(), kMaxDisplayW, px, pitch, bx0, bx1, band, last_row);
       if (b.w > 0 && b.h > 0) parts.push_back(Rect(b));
       band = -1;
     };
     for (int y = 0; y < frame_h_; ++y) {
-      const uint32_t* now = frame_.data() + static_cast<size_t>(y) * kMaxDisplayW;
-      uint32_t* was = put_.data() + static_cast<size_t>(y) * kMaxDisplayW;
-      int x0 = 0, x1 = frame_w_ - 1;
-      while (x0 <= x1 && now[x0] == was[x0]) ++x0;
+      const int x0 = picture_.X0(y), x1 = picture_.X1(y);
       if (x0 > x1) {
         flush(y - 1);
         continue;
       }
-      while (now[x1] == was[x1]) --x1;
-      std::memcpy(was + x0, now + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0 + 1));
       if (band < 0) {
         band = y, bx0 = x0, bx1 = x1;
       } else {
