@@ -10,6 +10,9 @@
 #include <cmath>
 #include <vector>
 
+#include "pc/machine.h"
+#include "video/HARD.h"
+
 namespace {
 
 using pc::Scaling;
@@ -150,3 +153,70 @@ TEST(Scaler, APartDrawnIsTheWholeDrawnAfresh) {
 }
 
 }  // namespace
+
+// The picture a window keeps is the display as a snapshot shows it, after the
+// game's own drawing and after changes of colour, few (the colour cycling)
+// or many (a fade); and every pixel that changed lies in what it says changed.
+TEST(ShownPicture, FollowsTheGamesWritesAndTheColoursExactly) {
+  pc::Reset();
+  PonerMCGA();
+  VGA = pc::FrameBuffer();
+  std::vector<uint8_t> fondo(64000), hoja(64000);
+  for (size_t i = 0; i < fondo.size(); ++i) {
+    fondo[i] = static_cast<uint8_t>(i * 7 / 320);
+    hoja[i] = static_cast<uint8_t>((i * 2654435761u) >> 24 & 3 ? 0 : i % 251);
+  }
+  uint8_t pal[768];
+  for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>(i * 5 % 64);
+  VerPal(pal);
+  pc::sdl::ShownPicture picture;
+  std::vector<uint32_t> before;
+  uint32_t seed = 12345;
+  auto azar = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>(seed >> 16) % n;
+  };
+  for (int paso = 0; paso < 300; ++paso) {
+    SCOPED_TRACE(paso);
+    switch (paso % 6) {
+      case 0:
+      case 1:  // an actor repaired and drawn
+        PutFondo(fondo.data(), azar(304), azar(180), azar(304), azar(180), VGA);
+        PutSprite(static_cast<uint16_t>(azar(304)), static_cast<uint16_t>(azar(180)),
+                  hoja.data() + azar(180) * 320 + azar(304), VGA);
+        break;
+      case 2:  // a text line
+        DibujarMaskRaw(hoja.data(), azar(200), azar(180), 320, VGA, azar(200), azar(180), 100, 16);
+        break;
+      case 3:  // a few colours, as the cycling changes them
+        for (int k = 0; k < 32; ++k) PutPal(224 + k, azar(64), azar(64), azar(64));
+        break;
+      case 4:  // a fade's step: every colour
+        if (paso % 30 == 4) {
+          for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>(azar(64));
+          VerPal(pal);
+        }
+        break;
+      case 5:  // a whole picture now and then, else nothing
+        if (paso % 60 == 5) Dibujar320200(fondo.data(), 0, 0, VGA, 0, 0, 320, 200);
+        break;
+    }
+    const bool some = picture.Update();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> now = pc::Snapshot(&w, &h);
+    ASSERT_EQ(picture.Width(), w);
+    ASSERT_EQ(picture.Height(), h);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = picture.Pixels() + static_cast<size_t>(y) * pc::kMaxDisplayW;
+      ASSERT_TRUE(std::equal(row, row + w, now.begin() + y * w)) << "row " << y;
+      if (!some || before.empty()) continue;
+      for (int x = 0; x < w; ++x) {
+        if (now[y * w + x] != before[y * w + x]) {
+          ASSERT_TRUE(x >= picture.X0(y) && x <= picture.X1(y)) << x << "," << y << " not said";
+        }
+      }
+    }
+    before = now;
+  }
+  pc::Reset();
+}
