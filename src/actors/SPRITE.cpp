@@ -77,6 +77,7 @@ int LeerS1616(const char* nombre, uint8_t* buffer) {
 int DibujarS1616B(uint8_t* B, int posx, int posy, const uint8_t* sprite) {
   uint8_t* d = B + posy * 320 + posx;
   pc::DisplayWritten(d, 16, 16);
+  Vigilar(B, posx, posy, 16, 16);
   for (int y = 0; y < 16; ++y, d += 320, sprite += 16)
     for (int x = 0; x < 16; ++x)
       if (sprite[x] != 0) d[x] = sprite[x];

@@ -21,28 +21,20 @@ const int16_t music[5][10] = {
 namespace {
 
 // The score digits as the screen shows them: the character each place last
-// got and whether nothing has been drawn over it since. A digit due again
-// that is still there as it was drawn would be drawn over itself, to the
-// same bytes (its picture is taller than the part cleared under it, and goes
-// over what it left there before): it is left as it is.
+// got and whether nothing has been drawn over it since (the bottom rows are
+// watched for that). A digit due again that is still there as it was drawn
+// would be drawn over itself, to the same bytes (its picture is taller than
+// the part cleared under it, and goes over what it left there before): it is
+// left as it is.
 char en_pantalla[8];
 bool al_dia[8];
-
-// A 16x20 block drawn at (x, y) of the screen: the digits it reaches must be
-// drawn at their next turn.
-inline void Tapar(int x, int y) {
-  if (y + 20 <= kMarcadorY || x + 16 <= XDigito(0) || x >= XDigito(8)) return;
-  for (int k = 0; k < 8; ++k)
-    if (x < XDigito(k) + 17 && x + 16 > XDigito(k)) al_dia[k] = false;
-}
 
 }  // namespace
 
 void OlvidarMarcador() {
+  VigilarDesde(kMarcadorY);
   for (bool& b : al_dia) b = false;
 }
-
-void TaparMarcador(int x, int y) { Tapar(x, y); }
 
 void DibujarPasada(Partida* p) {
   if (p->nota >= 10 && p->comer != 0) EmpezarMelodia(p, 4);
@@ -53,21 +45,16 @@ void DibujarPasada(Partida* p) {
 
   // Repairs first, all of them, so that no actor is cut by another's repair.
   PutFondo(Fondo, zampi.x1, iniy + zampi.y1, zampi.x1, iniy + zampi.y1, VGA);
-  Tapar(zampi.x1, iniy + zampi.y1);
   if (p->borrarsuelo == 1) {
     const int x = 16 * p->xm, y = iniy + 16 * p->ym + 4;
     PutFondo(Fondo, x, y, x, y, VGA);
-    Tapar(x, y);
   }
-  for (int k = 0; k < MAXFAN; ++k) {
+  for (int k = 0; k < MAXFAN; ++k)
     PutFondo(Fondo, fan[k].x1, iniy + fan[k].y1, fan[k].x1, iniy + fan[k].y1, VGA);
-    Tapar(fan[k].x1, iniy + fan[k].y1);
-  }
 
   const unsigned celdaz =
       zampi.morir == 1 ? zampi.nsp : zampi.nsp + p->anim % zampi.f + 20 * p->comer;
   PutSprite(zampi.x, iniy + zampi.y, CeldaSprite(Sprites, celdaz), VGA);
-  Tapar(zampi.x, iniy + zampi.y);
 
   // While a capsule is in force the active enemies vanish 6 frames in 18.
   const bool parpadeo = tick <= tickcomer && static_cast<int16_t>(p->anim) % 3 == 2;
@@ -77,7 +64,6 @@ void DibujarPasada(Partida* p) {
       PutSprite(m.x, iniy + m.y, CeldaSprite(Sprites, m.nsp), VGA);
     else if (!parpadeo)
       PutSprite(m.x, iniy + m.y, CeldaSprite(Sprites, m.nsp + p->anim % m.f), VGA);
-    Tapar(m.x, iniy + m.y);
   }
 }
 
@@ -86,12 +72,18 @@ void DigitoYSonido(Partida* p) {
   if (pc::PictureDue()) {
     FormatearScore(p->score);
     const char digit = scoreascii[d];
+    if (vigilada_desde != kMarcadorY) OlvidarMarcador();
+    int x0, x1;
+    if (TomarVigilado(&x0, &x1))  // drawn over since: drawn again at their turn
+      for (int k = 0; k < 8; ++k)
+        if (x0 < XDigito(k) + 17 && x1 >= XDigito(k)) al_dia[k] = false;
     if (!al_dia[d] || en_pantalla[d] != digit) {
       const int x = XDigito(d);
       CopiarBloque<17, 17>(Fondo, x, kMarcadorY, VGA, x, kMarcadorY);
       // Only the ten digit pictures are on the sheet's digit row.
       if (digit >= '0' && digit <= '9')
         PutSprite(x, kMarcadorY, Sprites2 + 16 * (digit - '0'), VGA);
+      TomarVigilado(&x0, &x1);  // the digit's own
       en_pantalla[d] = digit;
       al_dia[d] = true;
     }

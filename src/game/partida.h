@@ -50,10 +50,8 @@ void ColocarBonus(Partida* p);   // every 1200 frames from frame 1000
 void DibujarPasada(Partida* p);  // capsule tune, tick, retrace, repairs, actors
 void DigitoYSonido(Partida* p);  // one score digit, F5, one note
 // A score digit is drawn only when the screen does not show it already:
-// after anything else was drawn over the status line (a 16x20 block at x, y
-// of the screen), or at the start of a life's frame loop (EmpezarBucle), it is
-// drawn again at its turn.
-void TaparMarcador(int x, int y);
+// after anything else was drawn over the status line, and after this (at the
+// start of a life's frame loop, EmpezarBucle), it is drawn again at its turn.
 void OlvidarMarcador();
 void EmpezarMelodia(Partida* p, int k);
 // score into scoreascii with "%08ld".

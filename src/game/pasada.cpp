@@ -81,10 +81,7 @@ void Recoger(Partida* p) {
       break;
     case '5':
       if (vidas < 7) {
-        if (pc::PictureDue()) {
-          PutSprite(XVida(vidas), kMarcadorY, CeldaSprite(Sprites, 0), VGA);
-          TaparMarcador(XVida(vidas), kMarcadorY);
-        }
+        if (pc::PictureDue()) PutSprite(XVida(vidas), kMarcadorY, CeldaSprite(Sprites, 0), VGA);
         ++vidas;
       } else {
         p->score += 1000;
@@ -174,10 +171,7 @@ void ColocarBonus(Partida* p) {
   laberinto[y][x] = static_cast<unsigned char>(codigo);
   const int sx = 16 * xsorpresa[codigo - '2'];
   DibujarMaskRaw(Sprites2, sx, 20, 320, Fondo, 16 * x, iniy + 16 * y, 16, 20);
-  if (pc::PictureDue()) {
-    DibujarMaskRaw(Sprites2, sx, 20, 320, VGA, 16 * x, iniy + 16 * y, 16, 20);
-    TaparMarcador(16 * x, iniy + 16 * y);
-  }
+  if (pc::PictureDue()) DibujarMaskRaw(Sprites2, sx, 20, 320, VGA, 16 * x, iniy + 16 * y, 16, 20);
 }
 
 void Pasada(Partida* p) {

@@ -7,6 +7,23 @@
 
 uint8_t* VGA = nullptr;
 
+int vigilada_desde = 1 << 30;  // nothing watched
+int vigilado_x0 = 1 << 30, vigilado_x1 = -1;
+
+void VigilarDesde(int fila) {
+  vigilada_desde = fila;
+  vigilado_x0 = 1 << 30;
+  vigilado_x1 = -1;
+}
+
+bool TomarVigilado(int* x0, int* x1) {
+  *x0 = vigilado_x0;
+  *x1 = vigilado_x1;
+  vigilado_x0 = 1 << 30;
+  vigilado_x1 = -1;
+  return *x0 <= *x1;
+}
+
 void WaitRetrace() { pc::WaitRetrace(); }
 
 void PonerMCGA() { pc::SetMode(pc::Mode::Graphics); }
@@ -96,6 +113,7 @@ void FadeOutPal() {
 
 int LeerRaw(const char* nombre, uint8_t* buffer, int x, int y) {
   pc::DisplayWritten(buffer, x, y);
+  Vigilar(buffer, 0, 0, x, y);
   return LeerBytes(nombre, buffer, static_cast<long>(x) * y);
 }
 
@@ -103,6 +121,7 @@ int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int 
                   int ly) {
   if (lx <= 0) return 0;
   pc::DisplayWritten(D + posy * 320 + posx, lx, ly);
+  Vigilar(D, posx, posy, lx, ly);
   for (int y = 0; y < ly; ++y)
     std::memmove(D + (posy + y) * 320 + posx, B + (ory + y) * 320 + orx, static_cast<size_t>(lx));
   return 0;
@@ -113,6 +132,7 @@ int LoadCap(const char* nombre, uint8_t* Buffer) {
   if (!f) return -1;
   for (int i = 0; i < 768; ++i) std::fgetc(f);  // the palette is not wanted
   pc::DisplayWritten(Buffer, 320, 200);
+  Vigilar(Buffer, 0, 0, 320, 200);
   std::fread(Buffer, 1, 64000, f);
   std::fclose(f);
   return 0;
@@ -121,6 +141,7 @@ int LoadCap(const char* nombre, uint8_t* Buffer) {
 int DibujarMaskRaw(const uint8_t* B, int orx, int ory, int ancho, uint8_t* D, int posx, int posy,
                    int lx, int ly) {
   pc::DisplayWritten(D + posy * 320 + posx, lx, ly);
+  Vigilar(D, posx, posy, lx, ly);
   for (int y = 0; y < ly; ++y) {
     const uint8_t* s = B + (ory + y) * ancho + orx;
     uint8_t* d = D + (posy + y) * 320 + posx;

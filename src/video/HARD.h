@@ -5,9 +5,27 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/globales.h"
 #include "pc/pc.h"
 
 extern uint8_t* VGA;  // the screen, 320x200, one palette index per pixel
+
+// The bottom rows of the screen and of the board (Fondo) watched from row
+// VigilarDesde(fila) down: the columns anything drew there since they were
+// last taken, so that what is drawn there only when it changed (the score
+// digits) knows when something else was drawn over it.
+void VigilarDesde(int fila);
+// The columns x0..x1 drawn in the rows watched since the last call; false
+// when nothing was.
+bool TomarVigilado(int* x0, int* x1);
+extern int vigilada_desde;
+extern int vigilado_x0, vigilado_x1;
+inline void Vigilar(const uint8_t* D, int posx, int posy, int lx, int ly) {
+  if (posy + ly > vigilada_desde && lx > 0 && (D == VGA || D == Fondo)) {
+    if (posx < vigilado_x0) vigilado_x0 = posx;
+    if (posx + lx - 1 > vigilado_x1) vigilado_x1 = posx + lx - 1;
+  }
+}
 
 void WaitRetrace();
 void PonerMCGA();
@@ -46,6 +64,7 @@ inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int pos
   const uint8_t* s = B + ory * 320 + orx;
   uint8_t* d = D + posy * 320 + posx;
   pc::DisplayWritten(d, W, H);
+  Vigilar(D, posx, posy, W, H);
 #pragma GCC unroll 20
   for (int fila = 0; fila < H; ++fila, s += 320, d += 320) std::memcpy(d, s, W);
 }
@@ -57,6 +76,7 @@ inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* sc
   typedef uint8_t Fila16 __attribute__((vector_size(16)));
   uint8_t* d = screen + y * 320 + x;
   pc::DisplayWritten(d, 16, 20);
+  Vigilar(screen, x, y, 16, 20);
 #pragma GCC unroll 20
   for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
     Fila16 s, o;

@@ -201,6 +201,38 @@ TEST_F(DibujoTest, OneScoreDigitPerPassOnlyDigitsDrawn) {
   EXPECT_EQ(Pixel(178 + 8, 190), mesa::kColorFondo2);
 }
 
+// A score digit still on the screen as it was drawn is left as it is: the
+// screen after every pass is the one drawing every digit at its turn gives,
+// with the Zampi, an enemy and a collected cell over the status line, the
+// score changing, and a picture put over it all now and then.
+TEST_F(DibujoTest, ScoreDigitsLeftAsTheyAreGiveTheScreenThatDrawingThemGives) {
+  auto jugar = [&](bool redibujar) {
+    SetUp();
+    Enemigo(0, 200, 160);
+    fan[0].morir = 1;  // eaten, and so still, where it is put
+    fan[0].tiempo = 1 << 20;
+    fan[0].nsp = 56;
+    std::vector<std::vector<uint8_t>> pantallas;
+    for (int i = 0; i < 600; ++i) {
+      zampi.x = static_cast<int16_t>(160 + (i * 5) % 145);
+      zampi.y = static_cast<int16_t>(i % 3 ? 160 : 144);
+      fan[0].x = fan[0].x1;
+      fan[0].x1 = static_cast<int16_t>(304 - (i * 3) % 130);
+      std::swap(fan[0].x, fan[0].x1);
+      if (i % 9 == 0) p.score += 10 * (i % 4) + 1;
+      if (i % 50 == 0) BajoZampi() = '0';
+      if (i % 170 == 169) Dibujar320200(Fondo2, 0, 0, VGA, 0, 0, 320, 200);
+      if (redibujar) OlvidarMarcador();
+      Pasada(&p);
+      pantallas.emplace_back(VGA, VGA + 64000);
+    }
+    return pantallas;
+  };
+  const auto dejadas = jugar(false), dibujadas = jugar(true);
+  ASSERT_EQ(dejadas.size(), dibujadas.size());
+  for (size_t i = 0; i < dejadas.size(); ++i) ASSERT_EQ(dejadas[i], dibujadas[i]) << "pass " << i;
+}
+
 // --- Trace lines -----------------------------------------------------------------
 
 std::string Leer(FILE* f) {
