@@ -181,4 +181,34 @@ TEST(Golden, ScriptedRunsGiveTheRecordedTracesPicturesAndScores) {
   }
 }
 
+// A run that takes no screenshot leaves the pass's drawing undone; one that
+// takes any draws as always. Either way the game is the same: the same
+// trace, record and table, and the pictures a run takes at any frames are
+// the ones any other run takes at those frames.
+TEST(Golden, DrawingLeftUndoneOrDoneTheRunIsTheSame) {
+  for (const char* nombre : {"04_cheat_levels", "12_natural_play", "09_two_games"}) {
+    SCOPED_TRACE(nombre);
+    const std::string g = kDir + "/" + nombre + ".keys";
+    const std::string dir = ::testing::TempDir() + "golden-dibujo-" + nombre;
+    std::string fallo;
+    const auto ciego = Correr(g, dir + "/ciego", {}, &fallo);
+    EXPECT_EQ(fallo, "");
+    // The script's own pictures, and others every 997 frames of the run.
+    const std::vector<std::string> suyas = Fotos(g);
+    std::vector<std::string> otras = suyas;
+    for (int n = 1; n < 200000 && !suyas.empty(); n += 997) otras.push_back(std::to_string(n));
+    const auto visto = Correr(g, dir + "/visto", suyas, &fallo);
+    EXPECT_EQ(fallo, "");
+    const auto muchas = Correr(g, dir + "/muchas", otras, &fallo);
+    EXPECT_EQ(fallo, "");
+    fs::remove_all(dir);
+    for (const char* a : {"trace", "record", "scores"}) {
+      EXPECT_EQ(ciego.at(a), visto.at(a)) << a;
+      EXPECT_EQ(ciego.at(a), muchas.at(a)) << a;
+    }
+    ASSERT_FALSE(suyas.empty());
+    for (const std::string& n : suyas) EXPECT_EQ(visto.at("shot." + n), muchas.at("shot." + n)) << n;
+  }
+}
+
 }  // namespace
