@@ -1,6 +1,7 @@
 // Passes per second of the frame loop, headless: the pass without its
-// drawing (no picture due), the whole pass with its drawing, and that with
-// the trace to /dev/null and to a file.
+// drawing (no picture due) and with it, each without the trace, with it to
+// /dev/null and to a file; and the blits of a pass alone, the floor of its
+// drawing.
 //
 //   game_bench [--data DIR] [--passes N]
 //
@@ -128,11 +129,32 @@ int main(int argc, char** argv) {
       solo = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: game_bench [--data DIR] [--passes N] [--only (blind|drawn)[-null|-file]]\n");
+                   "usage: game_bench [--data DIR] [--passes N] [--only blits|(blind|drawn)[-null|-file]]\n");
       return 2;
     }
   }
   auto quiero = [&](const std::string& que) { return solo.empty() || solo == que; };
+
+  // The floor of a pass's drawing: its blits alone, as many and as large
+  // (five 16x20 repairs and five cells, a 17x17 copy and a digit: about 220
+  // rows of 16 bytes), moving a pixel a pass, with no game around them.
+  if (quiero("blits")) {
+    Preparar(data);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < pasadas; ++i) {
+      for (int k = 0; k < 5; ++k) {
+        const int x = static_cast<int>((i + 61 * k) % 288), y = 3 + 32 * k;
+        PutFondo(Fondo, x, y, x, y, VGA);
+      }
+      for (int k = 0; k < 5; ++k)
+        PutSprite(static_cast<uint16_t>((i + 1 + 61 * k) % 288), static_cast<uint16_t>(3 + 32 * k),
+                  CeldaSprite(Sprites, static_cast<int>(k + (i / 6) % 4)), VGA);
+      CopiarBloque<17, 17>(Fondo, 178, 180, VGA, 178, 180);
+      PutSprite(178, 180, Sprites2 + 16 * (i % 10), VGA);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Informe("blits alone", Resultado{pasadas, s, 0, 0});
+  }
 
   // Each with the drawing left undone (no picture due) and done, and with no
   // trace, the trace to /dev/null (its formatting) and to a file (in blocks,

@@ -111,22 +111,36 @@ done
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 
 case " $PARTS " in *" startup "*)
+# Launch to the first frame shown, the game and the floor in turn (ten of
+# each, one of each at a time, so that a busy spell of the machine falls on
+# both): the medians, their ranges, and the median of the pairs' ratios.
+startup_pairs() {  # LABEL, then the environment's renderer
+  : > "$OUT/pairs"
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    g=$("$BUILD/bench/bench_frames" startup 1 "$OUT/start.log" -- \
+        "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null |
+        sed -n 's/.*shown \([0-9.]*\) ms.*/\1/p')
+    f=$("$BUILD/bench/bench_frames" startup 1 "$OUT/start.log" -- \
+        "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 2>/dev/null |
+        sed -n 's/.*shown \([0-9.]*\) ms.*/\1/p')
+    [ -n "$g" ] && [ -n "$f" ] && echo "$g $f" >> "$OUT/pairs"
+  done
+  awk -v what="$1" '{ g[NR] = $1; f[NR] = $2; r[NR] = $1 / $2 }
+    function med(a, n,   i, j, t) { for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j)
+      if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    END { if (!NR) { print "  " what ": no frame logged"; exit }
+      mg = med(g, NR); lg = g[1]; hg = g[NR]; mf = med(f, NR); lf = f[1]; hf = f[NR]
+      printf "  %s: game --mute shown %.1f ms (%.1f-%.1f), floor shown %.1f ms (%.1f-%.1f), ratio %.2f (%.2f-%.2f) of %d pairs\n",
+             what, mg, lg, hg, mf, lf, hf, med(r, NR), r[1], r[NR], NR }' "$OUT/pairs"
+}
 echo
-echo "== start-up to the first frame, the game's own choice of renderer (the game's own"
-echo "   part: launch to backend, and renderer to frame handed; the rest is SDL, X and GL)"
+echo "== start-up to the first frame, the game beside the floor (the game's own choice"
+echo "   of renderer; then both with SDL_RENDER_DRIVER=software, no OpenGL driver loaded)"
 "$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
     "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 2>/dev/null | sed 's/^/  with sound:  /'
-"$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute 2>/dev/null | sed 's/^/  --mute:      /'
-"$BUILD/bench/bench_frames" startup 10 "$OUT/start.log" -- \
-    "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 2>/dev/null | sed 's/^/  floor:       /'
-echo "== the same with SDL_RENDER_DRIVER=software (no OpenGL driver loaded)"
-SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
-    "$OUT/start.log" -- "$BUILD/basurix" $CONFIG_ARGS --data "$DATA" --scale $SCALE --frames 1 --mute \
-    2>/dev/null | sed 's/^/  --mute:      /'
-SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$BUILD/bench/bench_frames" startup 10 \
-    "$OUT/start.log" -- "$BUILD/bench/bench_floor" --scale $SCALE --seconds 0 \
-    2>/dev/null | sed 's/^/  floor:       /'
+startup_pairs "own renderer"
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 startup_pairs "software"
 ;; esac
 
 # A screen that waits for a key without waiting for a frame (here the key

@@ -255,6 +255,11 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   // The game keeps its own time; the monitor's refresh must not hold it back.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // With no session bus named, SDL's input methods and screensaver calls
+  // would have the bus library fork and search the PATH for a program to
+  // start one: a tenth of the start-up, for a bus no desktop listens on.
+  // (The X server's own screensaver is held off without it.)
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
