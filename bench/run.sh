@@ -5,22 +5,25 @@
 #   bench/run.sh BUILD_DIR
 #
 # The headless figures' baseline is the same measurement of the program as it
-# was before this work (BENCH_BASE, a commit; built once into
-# BUILD_DIR/bench-base); the window figures' baseline is the bare SDL program
-# (bench/floor.cpp) at the same pace with the same renderer; the key wait's is
-# the attract loop. Medians of repeated runs; the machine's load is printed
-# with every row. Prints figures; asserts nothing.
+# was before this work (BENCH_BASE, a commit; built once, from its own tree,
+# into BUILD_DIR/bench-base), the two programs run in turn; the window
+# figures' baseline is the floor (bench/floor.cpp: the least a program does
+# to show a 320x200 picture of 256 colours, converted and presented every
+# frame without clearing, at the same pace, size and renderer); the key
+# wait's is the attract loop. Each figure is the median of its runs with
+# their range (min-max); the machine's load is printed with every row.
+# Prints figures; asserts nothing.
 #
-# BENCH_BASE (default d91f656, main as this work last took it in): the commit
-# measured as the baseline.
+# BENCH_BASE (default 0ef3895, main before the second step of this work): the
+# commit measured as the baseline.
 # BENCH_SECONDS (default 30): the window figures' measured time.
-# BENCH_ROUNDS (default 3): rounds of the headless runs, the two programs in turn.
+# BENCH_RUNS (default 9): runs of each headless figure, the two programs in turn.
 set -eu
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-BASE=${BENCH_BASE:-d91f656}
+BASE=${BENCH_BASE:-0ef3895}
 SECS=${BENCH_SECONDS:-30}
-ROUNDS=${BENCH_ROUNDS:-3}
+RUNS=${BENCH_RUNS:-9}
 F=$BUILD/bench/bench_frames
 [ -x "$BUILD/basurix" ] && [ -x "$F" ] || { echo "bench: build $BUILD with -DBASURIX_BENCH=ON first"; exit 2; }
 
@@ -86,59 +89,113 @@ game_script 20 4000 37 > "$T/levels-short.keys"
 game_script 3400 3000 97 > "$T/long.keys"
 
 # ---- Measurements -------------------------------------------------------------
-# Median seconds of a headless run, wall or CPU: ROUNDS rounds of 3 runs, the
-# median of the rounds' medians.
-seconds() {  # FIELD PROGRAM ARGS...
+# One run's CPU (user and system, so that another program's turn on the core
+# is not counted) or wall seconds.
+one() {  # FIELD PROGRAM ARGS...
   field=$1; shift
-  for r in $(seq "$ROUNDS"); do "$F" repeat 3 -- "$@" | awk -v f="$field" '{ print $f }'; done |
-    sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+  "$F" repeat 1 -- "$@" | awk -v f="$field" '{ print $f }'
 }
-wall() { seconds 2 "$@"; }
-cpu() { seconds 4 "$@"; }
-peak() { "$F" repeat 1 -- "$@" | awk '{ print $6 }'; }
+# RUNS runs of each program in turn, each with a fresh trace file: prints one
+# line "NEW OLD" a pair (OLD empty without a baseline).
+pairs() {  # FIELD ARGS... (the program left out)
+  field=$1; shift
+  for r in $(seq "$RUNS"); do
+    rm -f "$T/trace"
+    n=$(one "$field" "$NEW" "$@")
+    o=""
+    if [ -n "$OLD" ]; then rm -f "$T/trace"; o=$(one "$field" "$OLD" "$@"); fi
+    echo "$n $o"
+  done
+  rm -f "$T/trace"
+}
+# Median and range of column COL of the lines, each through EXPR (x the
+# value): "MEDIAN (MIN-MAX)"; FMT the numbers' format.
+summary() {  # COL FMT EXPR < lines
+  awk -v col="$1" -v fmt="$2" -v expr="$3" '
+    function f(x) { if (expr == "rate") return K / x; if (expr == "ms") return 1000 * x; return x }
+    $col != "" { v[++n] = f($col) }
+    END { if (!n) { print "-"; exit }
+      for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      printf fmt " (" fmt "-" fmt ")\n", m, v[1], v[n] }' K="${K:-1}"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }'; }
+med() { echo "$1" | awk '{ print $1 }'; }
 
 ROWS=$T/rows
 : > "$ROWS"
 row() {  # FIGURE GOAL NOW BASELINE RATIO
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$(load)" >> "$ROWS"
-  printf '  %-48s %s  (baseline %s)\n' "$1" "$3" "$4"
+  printf '  %-52s %s  (baseline %s)  load %s\n' "$1" "$3" "$4" "$(load)"
 }
 echo "bench: load $(load), $(nproc) cores"
 
-# Passes per second: the retrace waits of a whole run (start-up, fades and
-# pictures included) per second of the processor's time (user and system, so
-# that another program's turn on the core is not counted), headless.
-for trace in "" "--trace $T/trace"; do
-  n=$(cpu "$NEW" --headless --data "$DATA" --input "$T/levels.keys" $trace)
-  o=$([ -z "$OLD" ] || cpu "$OLD" --headless --data "$DATA" --input "$T/levels.keys" $trace)
-  pn=$(awk -v f="$FRAMES" -v s="$n" 'BEGIN { printf "%.0f", f / s }')
-  po=$([ -z "$o" ] || awk -v f="$FRAMES" -v s="$o" 'BEGIN { printf "%.0f", f / s }')
-  if [ -z "$trace" ]; then
-    row "Headless, 20 levels, drawing, no trace (passes per CPU s)" ">= 2000000" "$pn" "${po:--}" "$(ratio "$pn" "$po")"
-  else
-    row "Headless, 20 levels, --trace to a file (passes per CPU s)" ">= 1000000" "$pn" "${po:--}" "$(ratio "$pn" "$po")"
-  fi
-done
+# Passes per second: the passes of the frame loop in a whole run (start-up,
+# fades and pictures included, the retraces outside the loop not counted) per
+# second of the processor's time, headless. The passes counted in the trace.
+"$NEW" --headless --data "$DATA" --input "$T/levels.keys" --trace "$T/trace"
+PASSES=$(grep -c '"ev":"pass"' "$T/trace")
+rm -f "$T/trace"
+echo "bench: the 20-level game is $PASSES passes in $FRAMES retraces"
+rate_row() {  # FIGURE GOAL ARGS...
+  fig=$1 goal=$2; shift 2
+  pairs 4 --headless --data "$DATA" --input "$T/levels.keys" "$@" > "$T/pairs"
+  n=$(K=$PASSES summary 1 "%.0f" rate < "$T/pairs")
+  o=$([ -z "$OLD" ] && echo "-" || K=$PASSES summary 2 "%.0f" rate < "$T/pairs")
+  row "$fig" "$goal" "$n" "$o" "$(ratio "$(med "$n")" "$(med "$o")")"
+}
+# No picture due: the pass's drawing left undone (the baseline draws).
+rate_row "Headless, no picture due (passes per CPU s)" ">= 8000000"
+# A picture due at the end: the drawing done all through.
+rate_row "Headless, drawing (passes per CPU s)" ">= 4000000" --screenshot "$FRAMES:$T/last.png"
+rate_row "Headless, --trace to a file (passes per CPU s)" ">= 2500000" --trace "$T/trace"
 
-# A screenshot: 100 of them during play, less the same run without them.
+# A screenshot: 101 of them during play, less the same run with one (which
+# draws as much), per picture.
 shots=""
 for k in $(seq 2001 2100); do shots="$shots --screenshot $k:$T/shot-$k.png"; done
-shot_ms() {  # PROGRAM
-  a=$(cpu "$1" --headless --data "$DATA" --input "$T/levels.keys" --frames 2200 $shots)
-  b=$(cpu "$1" --headless --data "$DATA" --input "$T/levels.keys" --frames 2200)
-  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a - b) * 1000 / 100 }'
-}
-n=$(shot_ms "$NEW")
-o=$([ -z "$OLD" ] || shot_ms "$OLD")
-row "A screenshot (ms)" "<= 3" "$n" "${o:--}" "$(ratio "$n" "$o")"
+pairs 4 --headless --data "$DATA" --input "$T/levels.keys" --frames 2200 --screenshot "2000:$T/one.png" \
+  $shots > "$T/many"
+pairs 4 --headless --data "$DATA" --input "$T/levels.keys" --frames 2200 --screenshot "2000:$T/one.png" \
+  > "$T/few"
+paste -d' ' "$T/many" "$T/few" | awk 'NF == 4 { print ($1 - $3) / 100, ($2 - $4) / 100 } NF == 2 { print ($1 - $2) / 100 }' > "$T/shot"
+n=$(summary 1 "%.2f" ms < "$T/shot")
+o=$([ -z "$OLD" ] && echo "-" || summary 2 "%.2f" ms < "$T/shot")
+row "A screenshot (ms)" "<= 1" "$n" "$o" "$(ratio "$(med "$n")" "$(med "$o")")"
 
-# Start-up headless to the end of the first frame.
-n=$(wall "$NEW" --headless --data "$DATA" --frames 1 | awk '{ printf "%.2f", $1 * 1000 }')
-o=$([ -z "$OLD" ] || wall "$OLD" --headless --data "$DATA" --frames 1 | awk '{ printf "%.2f", $1 * 1000 }')
-row "Start-up headless, --frames 1 (ms)" "<= 3" "$n" "${o:--}" "$(ratio "$n" "$o")"
+# Start-up headless to the end of the first frame; --version, which digests the data.
+for what in "frames" "version"; do
+  if [ "$what" = frames ]; then set -- --headless --data "$DATA" --frames 1; fig="Start-up headless, --frames 1 (ms)"; goal="<= 3"
+  else set -- --data "$DATA" --version; fig="--version, the data's digest (ms)"; goal="<= 2"; fi
+  RUNS=$((RUNS * 3)) pairs 2 "$@" > "$T/pairs"
+  n=$(summary 1 "%.2f" ms < "$T/pairs")
+  o=$([ -z "$OLD" ] && echo "-" || summary 2 "%.2f" ms < "$T/pairs")
+  row "$fig" "$goal" "$n" "$o" "$(ratio "$(med "$n")" "$(med "$o")")"
+done
+
+# The physical limit: a pass moves 5 actors and touches about 220 rows of 16
+# bytes (the repairs, the cells, the digit: 3.5 KB in as many cache lines),
+# in memory the processor keeps close. The frame loop in the process, and
+# those blits alone, in passes per second.
+if [ -x "$BUILD/bench/game_bench" ]; then
+  for m in blits blind drawn blind-file; do
+    for r in $(seq "$RUNS"); do
+      "$BUILD/bench/game_bench" --data "$DATA" --passes 2000000 --only "$m" |
+        sed -n 's/.*: *\([0-9]*\) passes\/s.*/\1/p' | head -1
+    done > "$T/gb"
+    n=$(summary 1 "%.0f" "" < "$T/gb")
+    case $m in
+      blits) fig="The blits of a pass alone (per s): drawing's floor" ;;
+      blind) fig="Frame loop in process, no drawing (passes per s)" ;;
+      drawn) fig="Frame loop in process, drawing (passes per s)" ;;
+      blind-file) fig="Frame loop in process, trace to a file (passes per s)" ;;
+    esac
+    row "$fig" "-" "$n" "-" "-"
+  done
+fi
 
 # Memory: peak after 10^5 frames of play and after 10^7.
+peak() { "$F" repeat 1 -- "$@" | awk '{ print $6 }'; }
 mem() {  # PROGRAM
   a=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 100000)
   b=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 10000000)
@@ -161,24 +218,36 @@ fi
 
 # ---- In a window --------------------------------------------------------------
 if command -v Xvfb >/dev/null; then
-  cpu_ratio() { sed -n 's/.*: \([0-9.]*\) times the floor.*/\1/p' "$1" | tail -1; }
-  cpu_pair() { sed -n 's/^CPU per wall second: game \([0-9.]*\), floor \([0-9.]*\):.*/\1 \2/p' "$1" | tail -1; }
+  # The CPU of the measured part beside the floor's, WRUNS times each: the
+  # medians and ranges of the game's, the floor's and their ratio.
+  WRUNS=${BENCH_WINDOW_RUNS:-3}
   export BENCH_RENDERERS=software BENCH_SECONDS="$SECS"
-  BENCH_PARTS=pace sh "$SRC/bench/window_bench.sh" "$BUILD" "$DATA" > "$T/attract.txt" 2>&1 || true
-  set -- $(cpu_pair "$T/attract.txt") - -
-  row "Window CPU, ${SECS} s of attract (CPU s/s)" "<= 0.9x floor" "$1" "$2" "$(cpu_ratio "$T/attract.txt")"
-  ATTRACT_CPU=$1
-  BENCH_PARTS=pace BENCH_INPUT="$T/levels.keys" BENCH_SKIP=1100 \
-    sh "$SRC/bench/window_bench.sh" "$BUILD" "$DATA" > "$T/play.txt" 2>&1 || true
-  set -- $(cpu_pair "$T/play.txt") - -
-  row "Window CPU, ${SECS} s of play (CPU s/s)" "<= 0.9x floor" "$1" "$2" "$(cpu_ratio "$T/play.txt")"
+  window_row() {  # FIGURE GOAL [BENCH_INPUT BENCH_SKIP]
+    : > "$T/cpu"
+    for r in $(seq "$WRUNS"); do
+      BENCH_PARTS=pace BENCH_INPUT="${3:-}" BENCH_SKIP="${4:-330}" \
+        sh "$SRC/bench/window_bench.sh" "$BUILD" "$DATA" 2>&1 |
+        sed -n 's/^CPU per wall second: game \([0-9.]*\), floor \([0-9.]*\): \([0-9.]*\) times.*/\1 \2 \3/p' \
+        >> "$T/cpu"
+    done
+    row "$1" "$2" "$(summary 1 "%.3f" "" < "$T/cpu")" "$(summary 2 "%.3f" "" < "$T/cpu")" \
+        "$(summary 3 "%.2f" "" < "$T/cpu")"
+  }
+  window_row "Window CPU, ${SECS} s of attract (CPU s/s; floor)" "<= 0.6x floor"
+  window_row "Window CPU, ${SECS} s of play (CPU s/s; floor)" "<= 0.4x floor" "$T/levels.keys" 1100
   unset BENCH_RENDERERS
   BENCH_PARTS=startup sh "$SRC/bench/window_bench.sh" "$BUILD" "$DATA" > "$T/startup.txt" 2>&1 || true
-  shown() { grep "^  $1" "$T/startup.txt" | sed -n "${2}p" | sed -n 's/.*shown \([0-9.]*\) ms.*/\1/p'; }
-  g=$(shown "--mute:" 1); fl=$(shown "floor:" 1)
-  row "Start-up to the first frame shown, own renderer (ms)" "<= 1.0x floor" "$g" "$fl" "$(ratio "$g" "$fl")"
-  g=$(shown "--mute:" 2); fl=$(shown "floor:" 2)
-  row "The same, both with SDL's software renderer (ms)" "<= 1.0x floor" "$g" "$fl" "$(ratio "$g" "$fl")"
+  for r in "own renderer" "software"; do
+    l=$(grep "^  $r:" "$T/startup.txt")
+    g=$(echo "$l" | sed -n 's/.*game --mute shown \([0-9.]* ms ([0-9.-]*)\).*/\1/p')
+    fl=$(echo "$l" | sed -n 's/.*floor shown \([0-9.]* ms ([0-9.-]*)\).*/\1/p')
+    rt=$(echo "$l" | sed -n 's/.*ratio \([0-9.]* ([0-9.-]*)\).*/\1/p')
+    if [ "$r" = software ]; then
+      row "First frame shown, both on SDL's software renderer" "<= 0.9x floor" "${g:--}" "${fl:--}" "${rt:--}"
+    else
+      row "First frame shown, each its own renderer" "-" "${g:--}" "${fl:--}" "${rt:--}"
+    fi
+  done
 
   # The key screen waiting (2 on the menu, then no key) against the attract
   # loop, each for the same time after the same presentation.
@@ -206,8 +275,11 @@ fi
 
 # ---- The table ------------------------------------------------------------------
 echo
-echo "BASURIX benchmarks, $(nproc) cores; baseline: headless rows $BASE, window rows the bare SDL loop, key wait the attract loop"
-printf '%-52s %-15s %-24s %-24s %-6s %s\n' "Figure" "Goal" "This build" "Baseline" "Ratio" "Load (1, 5, 15 min)"
+echo "BASURIX benchmarks, $(nproc) cores: medians (min-max). Baseline: the headless rows $BASE,"
+echo "run in turn with this build; the window rows the floor (bench/floor.cpp: a 320x200 picture of"
+echo "256 colours converted and presented every frame, nothing cleared, same pace, size and"
+echo "renderer); the key wait the attract loop. Ratio: of the medians (window: median of the ratios)."
+printf '%-54s %-15s %-30s %-30s %-18s %s\n' "Figure" "Goal" "This build" "Baseline" "Ratio" "Load (1, 5, 15 min)"
 while IFS="$(printf '\t')" read -r fig goal now old rat ld; do
-  printf '%-52s %-15s %-24s %-24s %-6s %s\n' "$fig" "$goal" "$now" "$old" "$rat" "$ld"
+  printf '%-54s %-15s %-30s %-30s %-18s %s\n' "$fig" "$goal" "$now" "$old" "$rat" "$ld"
 done < "$ROWS"
