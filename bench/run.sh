@@ -91,9 +91,9 @@ game_script 3400 3000 97 > "$T/long.keys"
 # ---- Measurements -------------------------------------------------------------
 # One run's CPU (user and system, so that another program's turn on the core
 # is not counted) or wall seconds.
-one() {  # FIELD PROGRAM ARGS...
+one() {  # FIELD PROGRAM ARGS... (what the program prints is passed over)
   field=$1; shift
-  "$F" repeat 1 -- "$@" | awk -v f="$field" '{ print $f }'
+  "$F" repeat 1 -- "$@" 2>/dev/null | awk -v f="$field" '$1 == "wall" { v = $f } END { print v }'
 }
 # RUNS runs of each program in turn, each with a fresh trace file: prints one
 # line "NEW OLD" a pair (OLD empty without a baseline).
@@ -195,7 +195,7 @@ if [ -x "$BUILD/bench/game_bench" ]; then
 fi
 
 # Memory: peak after 10^5 frames of play and after 10^7.
-peak() { "$F" repeat 1 -- "$@" | awk '{ print $6 }'; }
+peak() { "$F" repeat 1 -- "$@" 2>/dev/null | awk '$1 == "wall" { print $6 }'; }
 mem() {  # PROGRAM
   a=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 100000)
   b=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 10000000)

@@ -88,10 +88,10 @@ async function until(what, fn, timeoutMs) {
   }
 }
 
-// The native program's screenshots are 8-bit RGB PNGs; the pixels as 0xRRGGBB.
+// The native program's screenshots are 8-bit PNGs, a palette's or RGB; the pixels as 0xRRGGBB.
 function readPng(file) {
   const b = fs.readFileSync(file);
-  let w = 0, h = 0, type = 0;
+  let w = 0, h = 0, type = 0, palette = null;
   const idat = [];
   for (let at = 8; at < b.length;) {
     const len = b.readUInt32BE(at), kind = b.toString('latin1', at + 4, at + 8);
@@ -100,13 +100,16 @@ function readPng(file) {
       w = body.readUInt32BE(0);
       h = body.readUInt32BE(4);
       type = body[9];
-      if (body[8] !== 8 || (type !== 2 && type !== 6) || body[12] !== 0) throw new Error(`${file}: unexpected PNG format`);
+      if (body[8] !== 8 || (type !== 2 && type !== 3 && type !== 6) || body[12] !== 0) throw new Error(`${file}: unexpected PNG format`);
+    } else if (kind === 'PLTE') {
+      palette = body;
     } else if (kind === 'IDAT') {
       idat.push(body);
     }
     at += 12 + len;
   }
-  const bpp = type === 2 ? 3 : 4, stride = w * bpp;
+  if (type === 3 && !palette) throw new Error(`${file}: a palette picture without its palette`);
+  const bpp = type === 2 ? 3 : type === 3 ? 1 : 4, stride = w * bpp;
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const px = new Uint32Array(w * h);
   let prev = Buffer.alloc(stride);
@@ -125,7 +128,10 @@ function readPng(file) {
       }
       row[i] = (row[i] + add) & 255;
     }
-    for (let x = 0; x < w; ++x) px[y * w + x] = row[x * bpp] << 16 | row[x * bpp + 1] << 8 | row[x * bpp + 2];
+    for (let x = 0; x < w; ++x) {
+      const c = type === 3 ? palette.subarray(3 * row[x]) : row.subarray(x * bpp);
+      px[y * w + x] = c[0] << 16 | c[1] << 8 | c[2];
+    }
     prev = row;
   }
   return {w, h, px};
