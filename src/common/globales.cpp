@@ -15,3 +15,4 @@ uint8_t PalMorir[768];
 int16_t estado = 0;
 int32_t tick = 0;
 int16_t cheat = 0;
+int16_t idioma = ESPANOL;

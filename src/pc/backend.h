@@ -85,6 +85,9 @@ enum class Scaling { Sharp, Integer, Nearest };
 // as wide as high.
 enum class Aspect { FourThree, Square };
 
+// The language of the words on the screen: the game's own Spanish, or English.
+enum class Language { Spanish, English };
+
 // What the settings and the command line ask of a window.
 struct BackendOptions {
   int scale = 3;                   // the window: N times 320x240 (320x200 with square pixels)
@@ -95,6 +98,7 @@ struct BackendOptions {
   Aspect aspect = Aspect::FourThree;
   int volume = 100;  // 0..100, the speaker's loudness
   bool pause_unfocused = true;
+  Language language = Language::Spanish;  // the game's, and the host's own words (the pause notice)
 };
 
 // The host backends built into this program. Each one is a folder of pc/ and

@@ -28,6 +28,7 @@ namespace pc {
 namespace {
 
 std::string data_dir = ".";
+Language data_language = Language::Spanish;
 std::set<std::string> said;  // data files already complained about
 SaveHook save_hook = nullptr;
 bool adoption_seen = false;  // the player's directory was looked at for an earlier table
@@ -62,12 +63,18 @@ std::string DataPath(const char* name) {
   return found.empty() ? exact : found;
 }
 
-// A data file is opened without blocking and must be a plain file: a FIFO
-// or a device in its place would otherwise hang the game or feed it for ever.
-// The name as given is tried first, so that a file found is opened once, with
-// no look-up before it.
-FILE* OpenData(const char* name, const char* mode, bool quiet) {
-  if (mode[0] != 'r') return std::fopen(DataPath(name).c_str(), mode);
+void SetDataLanguage(Language l) { data_language = l; }
+
+namespace {
+
+// The name of a data file's English twin: ".en" before its extension.
+std::string EnglishName(const char* name) {
+  std::string n = name;
+  const size_t dot = n.rfind('.');
+  return dot == std::string::npos ? n + ".en" : n.insert(dot, ".en");
+}
+
+FILE* OpenOne(const char* name, bool quiet) {
   std::string path = data_dir + "/" + name;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
@@ -94,6 +101,20 @@ FILE* OpenData(const char* name, const char* mode, bool quiet) {
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
+}
+
+}  // namespace
+
+// A data file is opened without blocking and must be a plain file: a FIFO
+// or a device in its place would otherwise hang the game or feed it for ever.
+// The name as given is tried first, so that a file found is opened once, with
+// no look-up before it. A file without an English twin is read in English as
+// it is.
+FILE* OpenData(const char* name, const char* mode, bool quiet) {
+  if (mode[0] != 'r') return std::fopen(DataPath(name).c_str(), mode);
+  if (data_language == Language::English)
+    if (FILE* f = OpenOne(EnglishName(name).c_str(), true)) return f;
+  return OpenOne(name, quiet);
 }
 
 void Persist() {
@@ -565,6 +586,7 @@ void RecoverTemporaries(const std::string& dir, const char* suffix, size_t max,
 
 void ResetFiles() {
   data_dir = ".";
+  data_language = Language::Spanish;
   said.clear();
   player_files.clear();
   save_hook = nullptr;

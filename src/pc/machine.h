@@ -39,6 +39,10 @@ void SetRecord(FILE* f);
 // 64 KiB at a time (what is left at the next SetTrace), else each at once.
 void SetTrace(FILE* f, bool in_blocks = false);
 void SetDataDir(std::string dir);
+// The language of the data files read from now on: in English a picture with
+// words is read from its English twin ("Present.RAW": "Present.en.RAW") when
+// the data has one.
+void SetDataLanguage(Language l);
 // A player's file kept elsewhere for this run (--scores FILE), or in memory
 // (a replay's table: `bytes`, or none), where nothing of it reaches a disk.
 void SetPlayerFile(const std::string& name, std::string path);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "pc/language.h"
 #include "pc/parts.h"
 
 #ifndef BASURIX_INSTALL_DATADIR
@@ -14,7 +15,7 @@ namespace {
 
 const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
-    "               [--mute] [--headless] [--input FILE] [--frames N]\n"
+    "               [--mute] [--language es|en] [--headless] [--input FILE] [--frames N]\n"
     "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] "
     "[--version]\n"
     "       basurix --watch FILE\n"
@@ -31,6 +32,8 @@ const char kUsage[] =
     "  --scale N              window scale, 1..16 (default 3)\n"
     "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
     "  --mute                 no sound\n"
+    "  --language es|en       the words of every screen: es Spanish, as the game was\n"
+    "                         written (the default), en English; the game is the same\n"
     "  --headless             no window and no sound; retraces take no time\n"
     "  --input FILE           play the keys of an input script\n"
     "  --frames N             end after N retraces\n"
@@ -66,6 +69,7 @@ BackendOptions WindowOptions(const Options& o, const BackendOptions& saved) {
   }
   w.fullscreen = w.fullscreen || o.fullscreen_given;
   w.mute = w.mute || o.mute_given;
+  if (o.language_given) w.language = o.window.language;
   return w;
 }
 
@@ -89,7 +93,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
                a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
                a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server" ||
-               a == "--watch") {
+               a == "--watch" || a == "--language") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -114,6 +118,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->watch = v;
       } else if (a == "--config") {
         o->config = v;
+      } else if (a == "--language") {
+        if (!ParseLanguage(v, &o->window.language))
+          return fail("--language wants es or en, not '" + Echo(v) + "'");
+        o->language_given = true;
       } else if (a == "--scale") {
         if (!ParseCount(v, &n) || n < 1 || n > 16)
           return fail("--scale wants 1..16, not '" + Echo(v) + "'");

@@ -19,7 +19,7 @@ struct Options {
   // The window's options given on the command line: they win over the
   // settings for this run.
   BackendOptions window;
-  bool scale_given = false, fullscreen_given = false, mute_given = false;
+  bool scale_given = false, fullscreen_given = false, mute_given = false, language_given = false;
   bool headless = false;
   std::string input, trace, record, scores;
   std::string watch;                   // --watch FILE: a replay played in real time, keys ignored

@@ -264,6 +264,11 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   // Played with another game or data, a replay would show another run.
   std::string digest;
   if (!o.watch.empty() && !SameGame(watched, o.watch, &digest, &error)) return Fail(error);
+  // The language is the game's before anything runs, tools' runs too: a
+  // replay plays the same in either.
+  const BackendOptions window = WindowOptions(o, settings.window);
+  if (hooks.language) *hooks.language = window.language == Language::English ? 1 : 0;
+  SetDataLanguage(window.language);
   if (o.version) {
     std::string line;
     if (!VersionLine(&line, &error)) return Fail(error);
@@ -292,8 +297,6 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     close_outputs(&error);
     return Fail("cannot write record " + error);
   }
-
-  const BackendOptions window = WindowOptions(o, settings.window);
 
   std::unique_ptr<Backend> backend;
   if (!o.headless) {

@@ -17,6 +17,9 @@ struct GameHooks {
   // does: the platform sees a game end when a name is saved, and which.
   void (*read_table)(const uint8_t* bytes, size_t n, char names[5][10],
                      int32_t scores[5]) = nullptr;
+  // The game's language, set before the game starts: 0 its own Spanish
+  // words, 1 English.
+  int16_t* language = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/language.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
 #include "pc/run.h"
@@ -162,6 +163,8 @@ Settings ParseSettings(const std::string& text, const std::string& name,
         w.aspect = Aspect::Square;
       else
         warn("aspect wants 4:3 or square, not " + shown);
+    } else if (key == "language") {
+      if (!ParseLanguage(value, &w.language)) warn("language wants es or en, not " + shown);
     } else if (key == "volume") {
       if (Number(value, 100, &n))
         w.volume = static_cast<int>(n);
@@ -238,6 +241,10 @@ std::vector<Entry> Entries(const Settings& s) {
       {"sound", "Sound (on, off); off is what --mute does for one run.", OnOff(!w.mute)},
       {"volume", "The speaker's loudness, 0..100. F5 in a game still switches the sound off and on.",
        std::to_string(w.volume)},
+      {"language",
+       "The words of every screen: es (Spanish, as the game was written) or en\n"
+       "# (English). The game itself is the same in both.",
+       LanguageCode(w.language)},
       {"pause_unfocused", "Pause while the window has lost the focus or is minimised (on, off).",
        OnOff(w.pause_unfocused)},
       {"remember_keys",

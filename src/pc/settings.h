@@ -15,7 +15,9 @@
 namespace pc {
 
 struct Settings {
-  BackendOptions window;  // scale, window size, full screen, scaling, aspect, sound, volume, pause
+  // The window's scale, size, full screen, scaling and aspect, the sound and
+  // its volume, the pause, the language.
+  BackendOptions window;
   bool remember_keys = true;
   bool have_keys = false;  // false: no keys entry, the game's own
   uint16_t keys[4] = {};   // right, left, up, down, as pc::BoundKey numbers them

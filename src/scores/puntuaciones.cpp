@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kLargoNombre = 8;  // what a player may type; the file holds nine
 
+// The name entry's title over its two rows, and the score page's, in each
+// language; an English title centred where the Spanish one is.
+const linea kNuevoScore[2][3] = {{{"MAXIMA", 112, 15}, {"PUNTUACION", 80, 35}, {nullptr, 0, 0}},
+                                 {{"NEW", 136, 15}, {"HIGH SCORE", 80, 35}, {nullptr, 0, 0}}};
+const linea kPuntuaciones[2][2] = {{{"PUNTUACIONES", 64, 15}, {nullptr, 0, 0}},
+                                   {{"HIGH SCORES", 72, 15}, {nullptr, 0, 0}}};
+
 void TextoScore(char* s, size_t n, int32_t score) {
   std::snprintf(s, n, "%08ld", static_cast<long>(score));
 }
@@ -33,8 +40,7 @@ void PedirNombre(filascore tabla[5], int fila) {
   LeerRaw("fondo.RAW", Fondo, 320, 200);
   Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
   FadePal(PalNegra, PalCiclo, 32);
-  PaintLetras("MAXIMA", letras, VGA, 112, 15);
-  PaintLetras("PUNTUACION", letras, VGA, 80, 35);
+  PintarLineas(LineasNuevoScore(), letras, VGA);
   char texto[16];
   TextoScore(texto, sizeof texto, tabla[fila].score);
   PaintLetras(texto, letras, VGA, 100, 65);
@@ -50,6 +56,9 @@ void PedirNombre(filascore tabla[5], int fila) {
 }
 
 }  // namespace
+
+const linea* LineasNuevoScore() { return kNuevoScore[idioma == INGLES]; }
+const linea* LineasPuntuaciones() { return kPuntuaciones[idioma == INGLES]; }
 
 void NuevoScore(int32_t puntnueva) {
   filascore tabla[5];
@@ -76,7 +85,7 @@ void PonerScores() {
   LeerTabla(tabla, "ZUX SOFTW");
   FadeOutPal();
   Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
-  PaintLetras("PUNTUACIONES", letras, VGA, 64, 15);
+  PintarLineas(LineasPuntuaciones(), letras, VGA);
   for (int i = 0; i < 5; ++i) {
     char texto[16];
     TextoScore(texto, sizeof texto, tabla[i].score);

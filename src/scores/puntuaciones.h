@@ -3,8 +3,15 @@
 
 #include <cstdint>
 
+#include "text/TEXTO.h"
+
 // The character a key types in a name, by scan code; 0 types nothing.
 extern const char KeyToChar[53];
 
 void NuevoScore(int32_t puntnueva);
 void PonerScores();
+
+// In the game's language, ending with a null text: the name entry's title
+// (the score goes under it), and the score page's.
+const linea* LineasNuevoScore();
+const linea* LineasPuntuaciones();

@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   hooks.keys[3] = &TeclaAbajo;
   hooks.cheat = &cheat;
   hooks.read_table = LeerFilas;
+  hooks.language = &idioma;
   return pc::Run(argc, argv, BasurixMain, hooks);
 }

@@ -20,6 +20,10 @@ int16_t posciclo = 0;
 
 namespace {
 
+// The pages' lines, the game's own in Spanish, then in English. An English
+// line stands in its Spanish line's row and within its room: from the same
+// column, or, for a title centred on the screen, centred on the same point;
+// so the background's art keeps clear of both.
 const linea kMenu[] = {{"BASURIX", 104, 15},
                        {"1   EMPEZAR JUEGO", 20, 75},
                        {"2   DEFINIR TECLAS", 20, 100},
@@ -46,19 +50,53 @@ const linea kInstrucciones3[] = {{"INSTRUCCIONES", 50, 15}, {"DURANTE EL JUEGO",
                                  {"F1   PAUSA", 8, 130},    {"BUENA SUERTE", 64, 170},
                                  {nullptr, 0, 0}};
 
+const linea kMenuIngles[] = {{"BASURIX", 104, 15},
+                             {"1   START GAME", 20, 75},
+                             {"2   DEFINE KEYS", 20, 100},
+                             {"ESC QUIT", 20, 150},
+                             {nullptr, 0, 0}};
+
+const linea kCreditosIngles[] = {{"BASURIX", 104, 15},  {"PROGRAMMING", 72, 50},
+                                 {"ZUX TEAM", 96, 70},  {"BASURIX STUDIO", 48, 90},
+                                 {"GRAPHICS", 96, 120}, {"ZUX ARTISTS", 72, 140},
+                                 {nullptr, 0, 0}};
+
+const linea kInstrucciones1Ingles[] = {{"INSTRUCTIONS", 58, 15},
+                                       {"PICK UP THE RUBBISH", 8, 50},
+                                       {"TO CLEAR THE LEVEL", 8, 70},
+                                       {"AVOID THE ENEMIES", 8, 100},
+                                       {"OR BEAT THEM WITH", 8, 120},
+                                       {"SPECIAL CAPSULES", 8, 140},
+                                       {nullptr, 0, 0}};
+
+const linea kInstrucciones2Ingles[] = {{"INSTRUCTIONS", 58, 15},
+                                       {"USE THE TUNNELS", 8, 50},
+                                       {"TO GET AWAY", 8, 70},
+                                       {"GET THE HIGH SCORE", 8, 100},
+                                       {"AND SAVE YOUR", 8, 120},
+                                       {"PLANET", 8, 140},
+                                       {nullptr, 0, 0}};
+
+const linea kInstrucciones3Ingles[] = {{"INSTRUCTIONS", 58, 15}, {"DURING THE GAME", 8, 50},
+                                       {"ESC  QUIT", 8, 90},     {"F5   SOUND", 8, 110},
+                                       {"F1   PAUSE", 8, 130},   {"GOOD LUCK", 88, 170},
+                                       {nullptr, 0, 0}};
+
 // The screen is black when this runs; the text goes over the attract background.
 void PintarPagina(const linea* lineas) {
   Dibujar320200(Fondo, 0, 0, VGA, 0, 0, 320, 200);
-  for (; lineas->texto; ++lineas) PaintLetras(lineas->texto, letras, VGA, lineas->x, lineas->y);
+  PintarLineas(lineas, letras, VGA);
   FadePal(PalNegra, PalCiclo, 64);
 }
 
 }  // namespace
 
 const linea* LineasPagina(int pagina) {
-  static const linea* const kPaginas[] = {kMenu, nullptr, kCreditos, kInstrucciones1,
-                                          kInstrucciones2, kInstrucciones3, nullptr};
-  return pagina >= 0 && pagina <= 6 ? kPaginas[pagina] : nullptr;
+  static const linea* const kPaginas[2][7] = {
+      {kMenu, nullptr, kCreditos, kInstrucciones1, kInstrucciones2, kInstrucciones3, nullptr},
+      {kMenuIngles, nullptr, kCreditosIngles, kInstrucciones1Ingles, kInstrucciones2Ingles,
+       kInstrucciones3Ingles, nullptr}};
+  return pagina >= 0 && pagina <= 6 ? kPaginas[idioma == INGLES][pagina] : nullptr;
 }
 
 void MostrarPagina(int pagina) {

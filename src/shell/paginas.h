@@ -3,15 +3,13 @@
 
 #include <cstdint>
 
+#include "text/TEXTO.h"
+
 void MostrarPagina(int pagina);  // draws attract page 0..6 with its fades
 
-// A line of text of a page, at its screen position.
-struct linea {
-  const char* texto;
-  int x, y;
-};
-// The lines of text page 0, 2, 3, 4 or 5, ending with a null text; nullptr
-// for the pages that draw no text of their own (1, the scores; 6, a picture).
+// The lines of text page 0, 2, 3, 4 or 5 in the game's language, ending with
+// a null text; nullptr for the pages that draw no text of their own (1, the
+// scores; 6, a picture).
 const linea* LineasPagina(int pagina);
 void CicloColor();
 

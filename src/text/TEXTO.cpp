@@ -68,3 +68,7 @@ int PaintLetras(const char* c, const uint8_t* B, uint8_t* vga, int x, int y) {
   }
   return pos - x;
 }
+
+void PintarLineas(const linea* lineas, const uint8_t* B, uint8_t* vga) {
+  for (; lineas->texto; ++lineas) PaintLetras(lineas->texto, B, vga, lineas->x, lineas->y);
+}

@@ -13,3 +13,11 @@ void InitLetra(rect* L, int x1, int y1, int x2, int y2);
 void InitLetras();
 int LongLetras(const char* c);
 int PaintLetras(const char* c, const uint8_t* B, uint8_t* vga, int x, int y);
+
+// A line of text of a screen, at its top-left corner on the screen.
+struct linea {
+  const char* texto;
+  int x, y;
+};
+// Draws `lineas`, up to the one with a null text, onto `vga`.
+void PintarLineas(const linea* lineas, const uint8_t* B, uint8_t* vga);

@@ -20,6 +20,7 @@ printf '0 down 1\n' > "$tmp/good.keys"
 check "unknown option '--bogus'" --headless --bogus
 check "--frames wants" --headless --frames 0
 check "--scale wants" --scale 99 --headless
+check "--language wants es or en, not 'fr'" --headless --language fr
 check "--screenshot wants" --headless --screenshot nonsense
 check "needs a value" --headless --data
 check "cannot read input script $tmp/none.keys" --headless --input "$tmp/none.keys" --trace "$tmp/trace"

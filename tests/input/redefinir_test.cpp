@@ -50,6 +50,36 @@ TEST(KeyToStr, TheWholeTableRunByRun) {
   }
 }
 
+// The names a US keyboard gives its keys, where they differ from the
+// game's own; the letters, digits and function keys are the same in both.
+TEST(KeyToStrIngles, USNamesByScanCode) {
+  struct {
+    int k;
+    const char* nombre;
+  } casos[] = {
+      {12, "-"},        {13, "="},        {26, "["},          {29, "CTRL"},      {39, ";"},
+      {40, "'"},        {41, "`"},        {42, "LEFT SHIFT"}, {43, "\\"},        {53, "/"},
+      {54, "R SHIFT"},  {55, "KEYPAD *"}, {57, "SPACE"},      {58, "CAPS LOCK"}, {69, "NUM LOCK"},
+      {70, "SCR LOCK"}, {71, "HOME"},     {72, "UP"},         {73, "PAGE UP"},   {75, "LEFT"},
+      {76, "KEYPAD 5"}, {77, "RIGHT"},    {79, "END"},        {80, "DOWN"},      {81, "PAGE DOWN"},
+      {83, "DELETE"},   {84, "SYS REQ"},
+  };
+  for (const auto& c : casos) EXPECT_STREQ(KeyToStrIngles[c.k], c.nombre) << c.k;
+  for (int k = 0; k < 89; ++k) {
+    const std::string es = KeyToStr[k], en = KeyToStrIngles[k];
+    // From the name's column at 160, ten letters reach the screen's edge.
+    EXPECT_LE(en.size(), 10u) << k;
+    EXPECT_EQ(en.empty(), es.empty()) << k;  // a key without a name has none in either
+    const bool propio = es.size() == 1
+                            ? (es[0] >= 'A' && es[0] <= 'Z') || (es[0] >= '0' && es[0] <= '9')
+                            : es[0] == 'F' && es[1] >= '1' && es[1] <= '9';
+    if (propio || es == "ESC" || es == "TAB" || es == "ENTER" || es == "ALT") {
+      EXPECT_EQ(en, es) << k;
+    }
+    for (size_t i = en.size(); i < 12; ++i) EXPECT_EQ(KeyToStrIngles[k][i], 0) << k;
+  }
+}
+
 class Redefinir : public banco::Banco {
  protected:
   void SetUp() override {
@@ -119,6 +149,33 @@ TEST_F(Redefinir, EscLeavesAtOnceKeepingTheKeysNotYetChosen) {
   RedefinirTeclas();
   EXPECT_EQ(Teclas(), (std::vector<uint16_t>{0x4D, 0x4B, 0x48, 0x50}));
   EXPECT_EQ(banco::Pantalla(), Pantalla({}, 1));
+}
+
+// In English the screen speaks English and its rules stay: the same keys
+// bound (left Shift never), the same frames, ESC the way out.
+TEST_F(Redefinir, InEnglishTheScreenAndTheNamesAreEnglish) {
+  idioma = INGLES;
+  banco::Teclas({42, 54, 57, 70, 72});
+  RedefinirTeclas();
+  EXPECT_EQ(Teclas(), (std::vector<uint16_t>{54, 57, 70, 72}));
+  std::vector<Linea> l = {{"REDEFINE KEYS", 56, 30}, {"ESC QUIT", 10, 150}, {"RIGHT", 10, 60},
+                          {"LEFT", 10, 80},          {"UP", 10, 100},       {"DOWN", 10, 120},
+                          {"R SHIFT", 160, 60},      {"SPACE", 160, 80},    {"SCR LOCK", 160, 100},
+                          {"UP", 160, 120}};
+  EXPECT_EQ(banco::Pantalla(), banco::Esperada(l));
+  EXPECT_EQ(pc::Retraces(), 130u);
+
+  Reiniciar();
+  PorDefecto();
+  idioma = INGLES;
+  banco::Teclas({16, 1});
+  RedefinirTeclas();
+  EXPECT_EQ(Teclas(), (std::vector<uint16_t>{16, 0x4B, 0x48, 0x50}));
+  EXPECT_EQ(banco::Pantalla(), banco::Esperada({{"REDEFINE KEYS", 56, 30},
+                                                {"ESC QUIT", 10, 150},
+                                                {"RIGHT", 10, 60},
+                                                {"LEFT", 10, 80},
+                                                {"Q", 160, 60}}));
 }
 
 TEST_F(Redefinir, EachBindingTakesEffectAsSoonAsItIsChosen) {

@@ -36,6 +36,7 @@ TEST(Settings, EveryEntryRead) {
       "aspect = square\n"
       "sound = off\n"
       "volume = 35\n"
+      "language = en\n"
       "pause_unfocused = off\n"
       "remember_keys = off\n"
       "keys = 32 30 17 0x1F\n"
@@ -54,6 +55,7 @@ TEST(Settings, EveryEntryRead) {
   EXPECT_EQ(s.window.aspect, pc::Aspect::Square);
   EXPECT_TRUE(s.window.mute);
   EXPECT_EQ(s.window.volume, 35);
+  EXPECT_EQ(s.window.language, pc::Language::English);
   EXPECT_FALSE(s.window.pause_unfocused);
   EXPECT_FALSE(s.remember_keys);
   ASSERT_TRUE(s.have_keys);
@@ -67,6 +69,7 @@ TEST(Settings, EveryEntryRead) {
   const Settings d;
   EXPECT_FALSE(d.submit);  // nothing is sent unless the player says so
   EXPECT_EQ(d.server, "");
+  EXPECT_EQ(d.window.language, pc::Language::Spanish);  // the game's own words
 }
 
 // Each bad line: one warning naming the file and the line, and the entry
@@ -102,6 +105,10 @@ TEST(Settings, BadLinesWarnAndKeepTheDefault) {
        [&](const Settings& s) { return s.window.volume == 100; }},
       {"volume = -1", "volume wants 0..100, not '-1'",
        [&](const Settings& s) { return s.window.volume == 100; }},
+      {"language = EN", "language wants es or en, not 'EN'",
+       [&](const Settings& s) { return s.window.language == pc::Language::Spanish; }},
+      {"language = english", "language wants es or en, not 'english'",
+       [&](const Settings& s) { return s.window.language == pc::Language::Spanish; }},
       {"keys = 77 75 72",
        "keys wants four scan codes (1..127, not 42), right left up down, not '77 75 72'",
        [&](const Settings& s) { return !s.have_keys; }},
@@ -159,7 +166,7 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
   std::vector<std::string> none;
   Settings changed = Parse(
       "scale = 2\nwindow = 1001x777\nfullscreen = on\nscaling = nearest\n"
-      "aspect = square\nsound = off\nvolume = 0\npause_unfocused = off\n"
+      "aspect = square\nsound = off\nvolume = 0\nlanguage = en\npause_unfocused = off\n"
       "remember_keys = off\nkeys = 1 2 3 4\npad.a = 0xE01C\npad.x = 0\n"
       "submit = on\nserver = http://127.0.0.1:8080\n"
       "pad.paddle1 = 57\nfuture = 7  # from a later version\n",
@@ -190,7 +197,7 @@ TEST(Settings, WrittenFileReadsBackTheSame) {
                                             : before.rfind("# ", 0) == 0;
     before = line;
   }
-  EXPECT_EQ(entries, 12 + pc::kPadButtons - 4);  // the pad's buttons but the d-pad
+  EXPECT_EQ(entries, 13 + pc::kPadButtons - 4);  // the pad's buttons but the d-pad
   EXPECT_EQ(commented, entries);
 }
 
@@ -282,15 +289,19 @@ TEST(Settings, AnEditorsMarkAndAFileOfJunk) {
 TEST(Settings, CommandLineWinsForTheRun) {
   std::vector<std::string> none;
   const Settings saved =
-      Parse("scale = 4\nwindow = 1000x700\nsound = on\nfullscreen = off\n", &none);
+      Parse("scale = 4\nwindow = 1000x700\nsound = on\nfullscreen = off\nlanguage = en\n", &none);
+  using pc::Language;
   struct Case {
     std::vector<const char*> argv;
     int scale, window_w;
     bool fullscreen, mute;
+    Language language;
   } cases[] = {
-      {{"basurix"}, 4, 1000, false, false},
-      {{"basurix", "--scale", "2"}, 2, 0, false, false},  // a size asked for now, over the one left
-      {{"basurix", "--fullscreen", "--mute"}, 4, 1000, true, true},
+      {{"basurix"}, 4, 1000, false, false, Language::English},
+      // a size asked for now, over the one left
+      {{"basurix", "--scale", "2"}, 2, 0, false, false, Language::English},
+      {{"basurix", "--fullscreen", "--mute"}, 4, 1000, true, true, Language::English},
+      {{"basurix", "--language", "es"}, 4, 1000, false, false, Language::Spanish},
   };
   for (const Case& c : cases) {
     pc::Options o;
@@ -302,6 +313,7 @@ TEST(Settings, CommandLineWinsForTheRun) {
     EXPECT_EQ(w.window_w, c.window_w);
     EXPECT_EQ(w.fullscreen, c.fullscreen);
     EXPECT_EQ(w.mute, c.mute);
+    EXPECT_EQ(w.language, c.language);
   }
 }
 

@@ -276,6 +276,32 @@ TEST_F(Scores, ScorePageShowsTheTable) {
   EXPECT_EQ(banco::Pantalla(), PaginaScores({{"", 12345}, kZux, kZux, kZux, kZux}));
 }
 
+// In English the screens speak English, each title centred where the
+// Spanish one is, and nothing else changes: the same frames, the same keys
+// typing the same name, the same file, its untaken rows "ZUX SOFT" as ever.
+TEST_F(Scores, InEnglishTheEntryAndThePageSpeakEnglishAndKeepTheirRules) {
+  idioma = INGLES;
+  banco::Teclas({30, 57, 48, kEnter}, false);
+  ASSERT_NO_THROW(NuevoScore(4321));
+  EXPECT_EQ(pc::Retraces(), 64u + 33u);
+  EXPECT_EQ(
+      banco::Pantalla(),
+      banco::Esperada(
+          {{"NEW", 136, 15}, {"HIGH SCORE", 80, 35}, {Texto08(4321), 100, 65}, {"AB", 10, 100}}));
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes({{"AB", 4321}, kZux, kZux, kZux, kZux}));
+
+  Reiniciar();
+  idioma = INGLES;
+  PonerScores();
+  EXPECT_EQ(pc::Retraces(), 64u + 33u);
+  std::vector<Linea> l = {{"HIGH SCORES", 72, 15}};
+  for (int i = 0; i < 5; ++i) {
+    l.push_back({"ZUX SOFTW", 10, 50 + 20 * i});
+    l.push_back({"00000000", 160, 50 + 20 * i});
+  }
+  EXPECT_EQ(banco::Pantalla(), banco::Esperada(l));
+}
+
 TEST(KeyToChar, DigitsAndCapitalsByScanCode) {
   std::string esperado(53, '\0');
   const std::pair<int, const char*> filas[] = {

@@ -122,6 +122,7 @@ class Banco : public ::testing::Test {
     LlenarPaleta(PalPresent, 17);
     std::memset(PalNegra, 0, 768);
     tick = 0;
+    idioma = ESPANOL;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(datos);
     pc::SetDataDir(datos.string());
@@ -131,6 +132,7 @@ class Banco : public ::testing::Test {
   void TearDown() override {
     pc::SetBackend(nullptr);
     pc::Reset();
+    idioma = ESPANOL;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

@@ -193,6 +193,7 @@ class SdlBackend final : public Backend {
 
   // The host's pause: the window lost the focus or was minimised.
   bool pause_unfocused_ = true;
+  Language language_ = Language::Spanish;  // of the pause notice
   bool unfocused_ = false, minimized_ = false, paused_ = false;
 
   // Pacing: deadlines counted from `base_`, so rounding never accumulates.
@@ -268,6 +269,7 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   scaling_ = o.scaling;
   aspect_ = o.aspect;
   pause_unfocused_ = o.pause_unfocused;
+  language_ = o.language;
   gain_ = static_cast<float>(std::clamp(o.volume, 0, 100)) / 100.0f;
   if (o.window_w > 0 && o.window_h > 0) {
     open_w_ = o.window_w;
@@ -504,7 +506,7 @@ void SdlBackend::Draw() {
   if (paused_) {
     if (!overlay_) {
       std::vector<uint32_t> px(kOverlayW * kOverlayH);
-      PauseOverlay(px.data());
+      PauseOverlay(px.data(), language_);
       overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                    kOverlayW, kOverlayH);
       if (overlay_) {
@@ -547,7 +549,7 @@ void SdlBackend::DrawIntoSurface() {
     if (paused_) {
       if (notice_.empty()) {
         notice_.resize(kOverlayW * kOverlayH);
-        PauseOverlay(notice_.data());
+        PauseOverlay(notice_.data(), language_);
       }
       scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
     }
