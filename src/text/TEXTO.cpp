@@ -8,10 +8,11 @@ namespace {
 constexpr int kAnchoHoja = 160;  // the font sheet is 160x128
 constexpr int kAltoLetra = 16;
 // The key names use these besides letters, digits and the blank (the two
-// bytes above 127 are the inverted question mark and the N with tilde).
-// Their glyphs fill the sheet's free cells from the fifth row of cells on,
-// in this order; the font generator places them the same way.
-constexpr char kSignos[] = "?\xA8[]\xA5{}<,.-*+";
+// bytes above 127 are the inverted question mark and the N with tilde; the
+// last six are the US keyboard's, for the English names). Their glyphs fill
+// the sheet's free cells from the fifth row of cells on, in this order; the
+// font generator places them the same way.
+constexpr char kSignos[] = "?\xA8[]\xA5{}<,.-*+=;'`\\/";
 // A code above 127 without a glyph leaves a blank of one cell; below 128 it
 // keeps the zero rectangle, a sliver of the sheet's empty column x = 0.
 constexpr int kAnchoSinGlifo = 16;

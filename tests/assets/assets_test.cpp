@@ -18,7 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/globales.h"
 #include "input/redefinir.h"
+#include "scores/puntuaciones.h"
 #include "shell/paginas.h"
 #include "text/TEXTO.h"
 
@@ -601,11 +603,12 @@ TEST_F(Assets, AttractBackgroundLeavesTheTextColoursAlone) {
 }
 
 // Every screen that writes over the attract background, drawn as the game
-// draws it (its font code, its page tables, its key names): the text pages;
-// the score page and the name entry with names and scores as long as they
-// get, every letter and digit at every place; the key screen with every key
-// name at each of its four rows. `tinta` marks each pixel some text covers;
-// `celdas` holds the top-left corner of every glyph cell.
+// draws it (its font code, its screens' tables, its key names), in either
+// language: the text pages; the score page and the name entry with names and
+// scores as long as they get, every letter and digit at every place; the key
+// screen with every key name at each of its four rows. `tinta` marks each
+// pixel some text covers; `celdas` holds the top-left corner of every glyph
+// cell.
 struct TextoSobreElFondo {
   std::vector<uint8_t> tinta = std::vector<uint8_t>(64000, 0);
   std::vector<std::pair<int, int>> celdas;
@@ -621,31 +624,34 @@ TextoSobreElFondo Textos(const Bytes& letras) {
     for (int i = 0; i < 64000; ++i) t.tinta[i] |= hoja[i] != 0;
     for (int cx = x; cx < x + ancho; cx += 16) t.celdas.push_back({cx, y});
   };
+  auto lineas = [&](const linea* l) {
+    for (; l->texto; ++l) pintar(l->texto, l->x, l->y);
+  };
   // `n` characters, any letter or digit, at (x, y)
   auto cualquiera = [&](int n, int x, int y, bool letras_tambien) {
     const std::string juego = letras_tambien ? "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" : "0123456789";
     for (int k = 0; k < n; ++k)
       for (char c : juego) pintar(std::string(1, c).c_str(), x + 16 * k, y);
   };
-  for (int pagina : {0, 2, 3, 4, 5})
-    for (const linea* l = LineasPagina(pagina); l->texto; ++l) pintar(l->texto, l->x, l->y);
-  // the score page: nine-letter names, and the longest score a 32-bit
-  // number gives
-  pintar("PUNTUACIONES", 64, 15);
-  for (int i = 0; i < 5; ++i) cualquiera(9, 10, 50 + 20 * i, true), cualquiera(10, 160, 50 + 20 * i, false);
-  // the name entry
-  pintar("MAXIMA", 112, 15);
-  pintar("PUNTUACION", 80, 35);
-  cualquiera(10, 100, 65, false);
-  cualquiera(8, 10, 100, true);
-  // the key screen
-  pintar("REDEFINIR TECLAS", 32, 30);
-  pintar("ESC SALIR", 10, 150);
-  const char* direcciones[4] = {"DERECHA", "IZQUIERDA", "ARRIBA", "ABAJO"};
-  for (int i = 0; i < 4; ++i) {
-    pintar(direcciones[i], 10, 60 + 20 * i);
-    for (const auto& nombre : KeyToStr) pintar(nombre, 160, 60 + 20 * i);
+  for (int16_t lengua : {ESPANOL, INGLES}) {
+    idioma = lengua;
+    for (int pagina : {0, 2, 3, 4, 5}) lineas(LineasPagina(pagina));
+    // the score page: nine-letter names, and the longest score a 32-bit
+    // number gives
+    lineas(LineasPuntuaciones());
+    for (int i = 0; i < 5; ++i) cualquiera(9, 10, 50 + 20 * i, true), cualquiera(10, 160, 50 + 20 * i, false);
+    // the name entry
+    lineas(LineasNuevoScore());
+    cualquiera(10, 100, 65, false);
+    cualquiera(8, 10, 100, true);
+    // the key screen
+    lineas(LineasRedefinir());
+    for (const linea* d = LineasDirecciones(); d->texto; ++d) {
+      pintar(d->texto, d->x, d->y);
+      for (int k = 0; k < 89; ++k) pintar(NombreTecla(k), 160, d->y);
+    }
   }
+  idioma = ESPANOL;
   return t;
 }
 

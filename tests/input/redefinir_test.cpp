@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,25 @@ TEST(KeyToStrIngles, USNamesByScanCode) {
     }
     for (size_t i = en.size(); i < 12; ++i) EXPECT_EQ(KeyToStrIngles[k][i], 0) << k;
   }
+}
+
+// In either language the labels end before the names' column and every
+// row keeps clear of the others.
+TEST(LineasRedefinir, LabelsNamesAndLegendsStandApart) {
+  for (int16_t lengua : {ESPANOL, INGLES}) {
+    idioma = lengua;
+    std::vector<int> filas;
+    for (const linea* l = LineasRedefinir(); l->texto; ++l) filas.push_back(l->y);
+    int n = 0;
+    for (const linea* d = LineasDirecciones(); d->texto; ++d, ++n) {
+      EXPECT_LE(d->x + LongLetras(d->texto), 160) << d->texto;
+      filas.push_back(d->y);
+    }
+    EXPECT_EQ(n, 4);
+    for (size_t i = 0; i < filas.size(); ++i)
+      for (size_t j = 0; j < i; ++j) EXPECT_GE(std::abs(filas[i] - filas[j]), 16) << lengua;
+  }
+  idioma = ESPANOL;
 }
 
 class Redefinir : public banco::Banco {

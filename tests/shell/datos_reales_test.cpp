@@ -52,6 +52,9 @@ class DatosReales : public banco::Banco {
   void Ciclar(int frames) {
     for (int i = 0; i < frames; ++i) CicloColor();
   }
+  // Every screen of the attract cycle, the key screen and the name entry,
+  // played and looked at; `lengua` ends the pictures' names.
+  void Pantallas(const std::string& lengua);
   // Pixels of the screen that differ from the background inside a line.
   int Tinta(int x, int y, int w) {
     int n = 0;
@@ -72,15 +75,17 @@ TEST_F(DatosReales, EveryGlyphHasInkAndTheBlankNone) {
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
   for (char c = '0'; c <= '9'; ++c) EXPECT_GT(tinta(Letras[static_cast<int>(c)]), 0) << c;
   EXPECT_EQ(tinta(Letras[' ']), 0);
-  // Every key name can be read: each of its characters but the blank has a
-  // glyph of its own, a whole cell with ink (the full stop has the least).
-  for (int k = 0; k < 89; ++k)
-    for (const char* c = KeyToStr[k]; *c; ++c) {
-      if (*c == ' ') continue;
-      const rect& r = Letras[static_cast<unsigned char>(*c)];
-      EXPECT_EQ(r.x2 - r.x1, 15) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
-      EXPECT_GT(tinta(r), 20) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
-    }
+  // Every key name can be read, in either language: each of its characters
+  // but the blank has a glyph of its own, a whole cell with ink (the full
+  // stop has the least).
+  for (const auto* tabla : {KeyToStr, KeyToStrIngles})
+    for (int k = 0; k < 89; ++k)
+      for (const char* c = tabla[k]; *c; ++c) {
+        if (*c == ' ') continue;
+        const rect& r = Letras[static_cast<unsigned char>(*c)];
+        EXPECT_EQ(r.x2 - r.x1, 15) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
+        EXPECT_GT(tinta(r), 20) << "key " << k << ", byte " << int(static_cast<unsigned char>(*c));
+      }
 }
 
 // The glyph table and the font generator agree on where every glyph lies:
@@ -102,7 +107,7 @@ TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
       formas[actual].push_back(l.substr(2));
     }
   }
-  ASSERT_EQ(formas.size(), 26u + 10u + 13u);
+  ASSERT_EQ(formas.size(), 26u + 10u + 19u);
   for (const auto& [c, filas] : formas) {
     const rect& r = Letras[c];
     ASSERT_EQ(r.x2 - r.x1, 15) << "byte " << int(c);
@@ -116,11 +121,20 @@ TEST_F(DatosReales, EveryGlyphShowsItsShapeFromTheFontSource) {
   }
 }
 
+// In either language; the English screens' pictures are named "..._en".
 TEST_F(DatosReales, AttractPagesKeyScreenAndNameEntry) {
+  for (int16_t lengua : {ESPANOL, INGLES}) {
+    SCOPED_TRACE(lengua == INGLES ? "English" : "Spanish");
+    idioma = lengua;
+    Pantallas(lengua == INGLES ? "_en" : "");
+  }
+}
+
+void DatosReales::Pantallas(const std::string& lengua) {
   for (int p = 0; p <= 6; ++p) {
     MostrarPagina(p);
     if (p != 6) Ciclar(100 + 40 * p);
-    Foto("pagina" + std::to_string(p));
+    Foto("pagina" + std::to_string(p) + lengua);
   }
   // The menu's title and its last line are visible on the background.
   MostrarPagina(0);
@@ -129,18 +143,18 @@ TEST_F(DatosReales, AttractPagesKeyScreenAndNameEntry) {
 
   banco::Teclas({77, 39, 1});
   RedefinirTeclas();
-  EXPECT_GT(Tinta(160, 80, 16), 0);  // the N with tilde
+  EXPECT_GT(Tinta(160, 80, 16), 0);  // the N with tilde, or the semicolon
   // Shown before the closing fade: redraw the screen's palette to look at it.
   VerPal(PalCiclo);
-  Foto("teclas");
+  Foto("teclas" + lengua);
 
   BorrarTeclas();
   banco::Teclas({30, 31, 32, 33, 34, 35, 36, 37, 38, 28}, false);
   NuevoScore(123450);
   EXPECT_GT(Tinta(10, 100, 128), 0);
-  Foto("nombre");
+  Foto("nombre" + lengua);
   MostrarPagina(1);
-  Foto("pagina1_despues");
+  Foto("pagina1_despues" + lengua);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class Texto : public ::testing::Test {
 };
 
 // The signs of the key names, in the cells they take from (0, 64) on.
-const std::string kSignos = "?\xA8[]\xA5{}<,.-*+";
+const std::string kSignos = "?\xA8[]\xA5{}<,.-*+=;'`\\/";
 
 TEST_F(Texto, GlyphTableHoldsLettersDigitsTheBlankAndTheKeyNameSigns) {
   for (int c = 0; c < 256; ++c) {
@@ -63,7 +63,7 @@ TEST_F(Texto, GlyphTableHoldsLettersDigitsTheBlankAndTheKeyNameSigns) {
   struct { char c; int x1, y1, x2, y2; } casos[] = {
       {'7', 112, 48, 127, 63}, {'U', 0, 32, 15, 47},   {'T', 144, 16, 159, 31},
       {'?', 0, 64, 15, 79},    {'-', 0, 80, 15, 95},    {'+', 32, 80, 47, 95},
-      {'\xA5', 64, 64, 79, 79}};
+      {'\xA5', 64, 64, 79, 79}, {'/', 128, 80, 143, 95}};
   for (const auto& k : casos) {
     const rect& r = Letras[static_cast<unsigned char>(k.c)];
     EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
@@ -79,9 +79,10 @@ TEST_F(Texto, WidthsMeasuredAndDrawnAgree) {
       {"ESC  ABANDONAR", 224},
       {"* NUM", 80},
       {"?[]{}<,.-*+", 176},  // the signs of the key names have glyphs
+      {"=;'`\\/", 96},        // and those of the US keyboard's
       {"\xA5", 16},
       {"a", 1},              // no lower case: a sliver
-      {"!#a;", 4},           // nor other signs
+      {"!#a:", 4},           // nor other signs
       {"\xA4", 16},          // above 127 without a glyph: one empty cell
       {"N\xA8\xFF" "N", 64},
   };

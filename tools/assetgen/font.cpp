@@ -60,7 +60,7 @@ Glyphs LoadGlyphs(const std::string& path) {
 
 // The signs follow the letters and digits from the fifth row of cells on,
 // in this order, which the game's glyph table shares.
-const char kSignos[] = "?\xA8[]\xA5{}<,.-*+";
+const char kSignos[] = "?\xA8[]\xA5{}<,.-*+=;'`\\/";
 
 bool GlyphCell(char c, int* x, int* y) {
   if (c >= 'A' && c <= 'Z') {

@@ -98,7 +98,8 @@ struct Glyphs {
 };
 Glyphs LoadGlyphs(const std::string& path);
 // The signs of the key names that have glyphs besides the letters, the digits
-// and the blank: '?', 0xA8, '[', ']', 0xA5, '{', '}', '<', ',', '.', '-', '*', '+'.
+// and the blank: '?', 0xA8, '[', ']', 0xA5, '{', '}', '<', ',', '.', '-', '*', '+',
+// and the US keyboard's '=', ';', '\'', '`', '\\', '/'.
 extern const char kSignos[];
 // The top-left corner of a character's 16x16 cell in the font sheet; false
 // for a character without a glyph.
