@@ -66,6 +66,13 @@ struct World {
 const World kWorlds[5] = {
     {"desierto", 1, 4, 120}, {"selva", 3, 5, 100}, {"polo", 2, 4, 140}, {"mar", 1, 6, 160}, {"ciudad", 1, 7, 80}};
 
+// The pictures that show words, and the name of each one's English twin.
+const char* const kConPalabras[] = {"Present.RAW", "nave1.raw", "nave2.raw", "muerte1.raw",
+                                    "muerte2.raw", "muerte3.raw", "muerte4.raw"};
+std::string Ingles(const std::string& nombre) {
+  return nombre.substr(0, nombre.rfind('.')) + ".en" + nombre.substr(nombre.rfind('.'));
+}
+
 // ---- Files and sizes ------------------------------------------------------------
 
 TEST_F(Assets, EveryFileIsThereInItsSize) {
@@ -78,6 +85,8 @@ TEST_F(Assets, EveryFileIsThereInItsSize) {
       {"selva.raw", 64000}, {"polo.raw", 64000},   {"mar.raw", 64000},    {"ciudad.raw", 64000},
       {"desierto.dat", 231}, {"selva.dat", 231},   {"polo.dat", 231},     {"mar.dat", 231},
       {"ciudad.dat", 231}, {"icon.rgba", 64 * 64 * 4}};
+  // the pictures with words have an English twin
+  for (const char* n : kConPalabras) want[Ingles(n)] = 64000;
   for (auto& [name, size] : want) {
     ASSERT_TRUE(fs::exists(*dir_ / name)) << name;  // exact case, for case-sensitive systems
     EXPECT_EQ(fs::file_size(*dir_ / name), size) << name;
@@ -728,24 +737,77 @@ TEST_F(Assets, MapLightsEveryWorldsRectangle) {
       for (int x = r[0]; x < r[0] + r[2]; ++x) diff += plain[y * 320 + x] != lit[y * 320 + x];
     EXPECT_GT(diff, r[2] * r[3] / 2) << "rectangle at " << r[0] << "," << r[1];
   }
+  // Each world's name (nave.PAL 252..255, with its outline in 240..251) stands
+  // inside its rectangle, clear of the lit frame's two pixels, in either
+  // language.
+  for (const std::string& nombre : {std::string("nave2.raw"), Ingles("nave2.raw")}) {
+    const Bytes p = File(nombre);
+    int fuera = 0;
+    for (int i = 0; i < 64000; ++i) {
+      if (p[i] < 252) continue;
+      const int x = i % 320, y = i / 320;
+      bool dentro = false;
+      for (auto& r : rect) dentro |= x >= r[0] + 3 && x < r[0] + r[2] - 3 && y >= r[1] + 3 && y < r[1] + r[3] - 3;
+      fuera += !dentro;
+    }
+    EXPECT_EQ(fuera, 0) << nombre;
+  }
 }
 
 // The words of the game-over pictures (muerteN.PAL 96..151: their faces,
-// outlines and shadows) keep a margin of 8 pixels from the sides.
+// outlines and shadows) keep a margin of 8 pixels from the sides, in either
+// language.
 TEST_F(Assets, GameOverWordsKeepAMargin) {
-  for (int n = 1; n <= 4; ++n) {
-    Bytes p = File("muerte" + std::to_string(n) + ".raw");
-    int lo = 320, hi = -1;
-    for (size_t i = 0; i < p.size(); ++i)
-      if (p[i] >= 96 && p[i] < 152) lo = std::min(lo, int(i % 320)), hi = std::max(hi, int(i % 320));
-    EXPECT_GE(lo, 8) << "muerte" << n;
-    EXPECT_LE(hi, 311) << "muerte" << n;
+  for (int n = 1; n <= 4; ++n)
+    for (const std::string& nombre : {"muerte" + std::to_string(n) + ".raw", Ingles("muerte" + std::to_string(n) + ".raw")}) {
+      Bytes p = File(nombre);
+      int lo = 320, hi = -1;
+      for (size_t i = 0; i < p.size(); ++i)
+        if (p[i] >= 96 && p[i] < 152) lo = std::min(lo, int(i % 320)), hi = std::max(hi, int(i % 320));
+      EXPECT_GE(lo, 8) << nombre;
+      EXPECT_LE(hi, 311) << nombre;
+    }
+}
+
+// An English twin is its Spanish picture with other words: it differs, and
+// only in pixels of the words' colours (their faces, outlines and shadows)
+// in one or the other; the map's lit worlds keep their rectangles' colours.
+TEST_F(Assets, EnglishPicturesDifferOnlyInTheirWords) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<int, int>> palabras;  // palette entries [from, to) of the words
+  } casos[] = {
+      {"Present.RAW", {{96, 152}}},
+      {"nave1.raw", {{112, 128}}},
+      {"nave2.raw", {{112, 128}, {240, 256}}},
+      {"muerte1.raw", {{96, 152}}},
+      {"muerte2.raw", {{96, 152}}},
+      {"muerte3.raw", {{96, 152}}},
+      {"muerte4.raw", {{96, 152}}},
+  };
+  for (const Caso& c : casos) {
+    const Bytes es = File(c.nombre), en = File(Ingles(c.nombre));
+    ASSERT_EQ(es.size(), en.size()) << c.nombre;
+    auto palabra = [&](int v) {
+      for (auto [a, b] : c.palabras)
+        if (v >= a && v < b) return true;
+      return false;
+    };
+    int distintos = 0, fuera = 0;
+    for (size_t i = 0; i < es.size(); ++i) {
+      if (es[i] == en[i]) continue;
+      ++distintos;
+      if (!palabra(es[i]) && !palabra(en[i]) && ++fuera <= 3)
+        ADD_FAILURE() << c.nombre << ": pixel " << i % 320 << "," << i / 320 << " differs outside the words";
+    }
+    EXPECT_GT(distintos, 100) << c.nombre;
   }
 }
 
 TEST_F(Assets, PicturesAreNotBlank) {
   for (const char* n : {"Present.RAW", "fondo.RAW", "nave1.raw", "muerte1.raw", "muerte2.raw", "muerte3.raw",
-                        "muerte4.raw", "desierto.raw", "selva.raw", "polo.raw", "mar.raw", "ciudad.raw"}) {
+                        "muerte4.raw", "desierto.raw", "selva.raw", "polo.raw", "mar.raw", "ciudad.raw",
+                        "Present.en.RAW", "nave1.en.raw", "muerte1.en.raw", "muerte4.en.raw"}) {
     Bytes p = File(n);
     std::set<int> colours(p.begin(), p.end());
     EXPECT_GT(colours.size(), 12u) << n;

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -265,6 +266,50 @@ TEST_F(Machine, DataFilesMatchCaseInsensitively) {
   std::fclose(f);
   EXPECT_EQ(pc::OpenData("missing.raw", "rb", true), nullptr);
   EXPECT_EQ(pc::DataPath("new.sco"), dir + "/new.sco");
+}
+
+// In English a data file is read from its English twin (".en" before the
+// extension, of any case) when there is one that is a plain file, else as
+// it is, with nothing said; a file missing in both is said by its own name.
+TEST_F(Machine, InEnglishDataFilesAreReadFromTheirEnglishTwins) {
+  const std::string dir = ::testing::TempDir() + "datalang";
+  ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/muerte1.en.raw").c_str()), 0);
+  { std::ofstream(dir + "/Present.RAW") << "es"; }
+  { std::ofstream(dir + "/present.en.raw") << "en"; }
+  { std::ofstream(dir + "/nave1.raw") << "es"; }
+  { std::ofstream(dir + "/muerte1.raw") << "es"; }
+  pc::SetDataDir(dir);
+  auto read = [](const char* name) {
+    FILE* f = pc::OpenData(name, "rb");
+    if (!f) return std::string("none");
+    char b[8] = {};
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    return std::string(b, n);
+  };
+  const struct {
+    pc::Language language;
+    const char* name;
+    const char* read;
+  } cases[] = {
+      {pc::Language::Spanish, "Present.RAW", "es"}, {pc::Language::English, "Present.RAW", "en"},
+      {pc::Language::English, "nave1.raw", "es"},   {pc::Language::English, "muerte1.raw", "es"},
+      {pc::Language::English, "fondo.RAW", "none"},
+  };
+  for (const auto& c : cases) {
+    pc::SetDataLanguage(c.language);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read(c.name), c.read) << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, std::string(c.read) == "none"
+                        ? "basurix: data file " + std::string(c.name) + " not found in " + dir + "\n"
+                        : "")
+        << c.name;
+  }
+  pc::Reset();  // back to the game's own language
+  pc::SetDataDir(dir);
+  EXPECT_EQ(read("Present.RAW"), "es");
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -139,11 +139,17 @@ WorldColours ColoursOf(const Palette& pal, const std::string& world);
 // `emblem`: the world's 32x16 emblem, drawn in the status line's middle panel.
 Image MakeWorld(const Maze& m, const World& w, const Palette& pal, const Image& emblem);
 
+// The pictures that hold words come in every language the game speaks: [0]
+// Spanish, the game's own, under the picture's name, and [1] English, under
+// its English name ("Present.RAW": "Present.en.RAW"), which the game reads
+// in English.
+constexpr int kLanguages = 2;
+std::string LanguageName(const std::string& name, int language);
 // `hero`: the Zampi (sheet cell 0) in NIVEL.PAL entries, drawn big on the title.
-Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero);
+void MakePresent(const Palette& pal, const Glyphs& g, const Image& hero, Image out[kLanguages]);
 Image MakeFondo(const Palette& pal, const Glyphs& g);
-void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit);
-Image MakeMuerte(int n, const Palette& pal, const Glyphs& g);
+void MakeNave(const Palette& pal, const Glyphs& g, Image plain[kLanguages], Image lit[kLanguages]);
+void MakeMuerte(int n, const Palette& pal, const Glyphs& g, Image out[kLanguages]);
 
 // ---- Output -------------------------------------------------------------------
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

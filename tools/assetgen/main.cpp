@@ -124,12 +124,18 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
     }
   }
 
-  // Full-screen pictures.
-  pictures["Present.RAW"] = MakePresent(pals["present"], glyphs, sprite.image.Crop(0, 0, 16, 20));
+  // Full-screen pictures, those with words in each language.
+  Image present[kLanguages], nave1[kLanguages], nave2[kLanguages], muerte[4][kLanguages];
+  MakePresent(pals["present"], glyphs, sprite.image.Crop(0, 0, 16, 20), present);
+  MakeNave(pals["nave"], glyphs, nave1, nave2);
+  for (int n = 1; n <= 4; ++n) MakeMuerte(n, pals["muerte" + std::to_string(n)], glyphs, muerte[n - 1]);
+  for (int l = 0; l < kLanguages; ++l) {
+    pictures[LanguageName("Present.RAW", l)] = present[l];
+    pictures[LanguageName("nave1.raw", l)] = nave1[l];
+    pictures[LanguageName("nave2.raw", l)] = nave2[l];
+    for (int n = 1; n <= 4; ++n) pictures[LanguageName("muerte" + std::to_string(n) + ".raw", l)] = muerte[n - 1][l];
+  }
   pictures["fondo.RAW"] = MakeFondo(pals["ciclo"], glyphs);
-  MakeNave(pals["nave"], glyphs, &pictures["nave1.raw"], &pictures["nave2.raw"]);
-  for (int n = 1; n <= 4; ++n)
-    pictures["muerte" + std::to_string(n) + ".raw"] = MakeMuerte(n, pals["muerte" + std::to_string(n)], glyphs);
   for (auto& [name, im] : pictures) WriteFile(o(name), Bytes(im));
 
   if (!preview.empty()) {
@@ -162,13 +168,15 @@ int Run(const std::string& assets, const std::string& out, const std::string& pr
     for (int i = 0; i < 32; ++i) yellow.c[224 + i] = {63 * i / 32, 63 * i / 32, 0};
     WritePreview(pv("pagina_menu.png"), page, ciclo, 2);
     WritePreview(pv("pagina_menu_amarillo.png"), page, yellow, 2);
-    WritePreview(pv("Present.png"), pictures["Present.RAW"], pals["present"], 2);
     WritePreview(pv("fondo.png"), pictures["fondo.RAW"], pals["ciclo"], 2);
-    WritePreview(pv("nave1.png"), pictures["nave1.raw"], pals["nave"], 2);
-    WritePreview(pv("nave2.png"), pictures["nave2.raw"], pals["nave"], 2);
-    for (int n = 1; n <= 4; ++n)
-      WritePreview(pv("muerte" + std::to_string(n) + ".png"), pictures["muerte" + std::to_string(n) + ".raw"],
-                   pals["muerte" + std::to_string(n)], 2);
+    for (int l = 0; l < kLanguages; ++l) {
+      WritePreview(pv(LanguageName("Present.png", l)), present[l], pals["present"], 2);
+      WritePreview(pv(LanguageName("nave1.png", l)), nave1[l], pals["nave"], 2);
+      WritePreview(pv(LanguageName("nave2.png", l)), nave2[l], pals["nave"], 2);
+      for (int n = 1; n <= 4; ++n)
+        WritePreview(pv(LanguageName("muerte" + std::to_string(n) + ".png", l)), muerte[n - 1][l],
+                     pals["muerte" + std::to_string(n)], 2);
+    }
   }
   return 0;
 }

@@ -10,16 +10,32 @@ namespace ag {
 
 namespace {
 
-// Every word the pictures show, in one place: the title and its motto, the
-// planet map's title and its worlds, the game-over title and the line under
-// each of the four game-over pictures.
+// Every word the pictures show, in one place, in each language (kLanguages):
+// the title and its motto, the planet map's title and its worlds, the
+// game-over title and the line under each of the four game-over pictures.
+// A picture is drawn once and its words then go on a copy for each language.
 struct PictureWords {
-  std::string title = "BASURIX", motto = "SALVA TU PLANETA", map = "MAPA";
-  std::string worlds[5] = {"DESIERTO", "SELVA", "POLO", "MAR", "CIUDAD"};
-  std::string gameOver = "FIN DEL JUEGO";
-  std::string endings[4] = {"LA BASURA HA GANADO", "EL MAR SE AHOGA", "LA CIUDAD SE ASFIXIA", "ADIOS PLANETA"};
+  std::string title, motto, map;
+  std::string worlds[5];
+  std::string gameOver;
+  std::string endings[4];
 };
-const PictureWords kWords;
+const PictureWords kWords[kLanguages] = {
+    {"BASURIX", "SALVA TU PLANETA", "MAPA", {"DESIERTO", "SELVA", "POLO", "MAR", "CIUDAD"}, "FIN DEL JUEGO",
+     {"LA BASURA HA GANADO", "EL MAR SE AHOGA", "LA CIUDAD SE ASFIXIA", "ADIOS PLANETA"}},
+    {"BASURIX", "SAVE YOUR PLANET", "MAP", {"DESERT", "JUNGLE", "POLE", "SEA", "CITY"}, "GAME OVER",
+     {"THE RUBBISH HAS WON", "THE SEA IS DROWNING", "THE CITY SUFFOCATES", "GOODBYE PLANET"}},
+};
+
+}  // namespace
+
+std::string LanguageName(const std::string& name, int language) {
+  if (language == 0) return name;
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name + ".en" : name.substr(0, dot) + ".en" + name.substr(dot);
+}
+
+namespace {
 
 struct Pic {
   const Palette& pal;
@@ -155,7 +171,7 @@ void Heap(Pic& p, uint32_t seed, int baseY, int peakX, int height, int width) {
 
 // ---- The presentation ------------------------------------------------------------
 
-Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
+void MakePresent(const Palette& pal, const Glyphs& g, const Image& hero, Image out[kLanguages]) {
   Pic p(pal);
   Gradient(p, 0, 200, "sky", 32, 0, 52000);
   Stars(p, 11, 260, 200, 8);
@@ -189,9 +205,13 @@ Image MakePresent(const Palette& pal, const Glyphs& g, const Image& hero) {
       if (v == 0 || v > 42) continue;
       p.im.Fill(136 + 3 * x, 92 + 3 * y, 3, 3, 208 + v);
     }
-  CentreWord(p, g, kWords.title, 3, 22, "logo", 32, "edge");
-  CentreWord(p, g, kWords.motto, 1, 76, "title", 16, "edge");
-  return p.im;
+  const Image scene = p.im;
+  for (int l = 0; l < kLanguages; ++l) {
+    p.im = scene;
+    CentreWord(p, g, kWords[l].title, 3, 22, "logo", 32, "edge");
+    CentreWord(p, g, kWords[l].motto, 1, 76, "title", 16, "edge");
+    out[l] = p.im;
+  }
 }
 
 // ---- The attract background: dark, calm, a moon and a planet in the corners -----
@@ -335,7 +355,7 @@ namespace {
 struct Region {
   int x, y, w, h;
 };
-// the world introduction's rectangles, in the order of kWords.worlds
+// the world introduction's rectangles, in the order of PictureWords::worlds
 const Region kRegions[5] = {{102, 35, 114, 74}, {7, 12, 88, 85}, {219, 10, 95, 89}, {5, 106, 92, 81}, {221, 105, 92, 82}};
 }  // namespace
 
@@ -386,7 +406,7 @@ void Bezel(Pic& p) {
   }
 }
 
-void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
+void MakeNave(const Palette& pal, const Glyphs& g, Image plain[kLanguages], Image lit[kLanguages]) {
   Pic p(pal);
   // the ocean with a grid of meridians and parallels
   for (int y = 0; y < 200; ++y)
@@ -449,14 +469,9 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
   }
   // the title of the map, in the sea between the lands, then the bezel of
   // the ship's screen around it all
-  CentreWord(p, g, kWords.map, 2, 161, "label", 4, "frame");
-  Bezel(p);
-  *plain = p.im;
-
+  const Image sea = p.im;
   // The lit picture: every colour of a rectangle moved to its lit twin, a
   // bright frame around it and the world's name in it.
-  Pic q(pal);
-  q.im = p.im;
   auto twin = [&](int v) {
     for (auto& [name, idx] : pal.names)
       if (idx == v && name.rfind("l_", 0) != 0) {
@@ -467,24 +482,34 @@ void MakeNave(const Palette& pal, const Glyphs& g, Image* plain, Image* lit) {
   };
   int map[256];
   for (int i = 0; i < 256; ++i) map[i] = twin(i);
-  for (int w = 0; w < 5; ++w) {
-    const Region& r = kRegions[w];
-    for (int y = r.y; y < r.y + r.h; ++y)
-      for (int x = r.x; x < r.x + r.w; ++x) q.im.at(x, y) = uint8_t(map[q.im.at(x, y)]);
-    for (int i = 0; i < 2; ++i) Rect(q.im, r.x + i, r.y + i, r.w - 2 * i, r.h - 2 * i, q.R("l_frame", 12, i ? 8 : 11));
-    for (int c = 0; c < 4; ++c) {  // corner marks
-      int cx = c % 2 ? r.x + r.w - 7 : r.x + 2, cy = c / 2 ? r.y + r.h - 7 : r.y + 2;
-      q.im.Fill(cx, cy, 5, 5, q.R("l_frame", 12, 11));
+  for (int l = 0; l < kLanguages; ++l) {
+    const PictureWords& words = kWords[l];
+    p.im = sea;
+    CentreWord(p, g, words.map, 2, 161, "label", 4, "frame");
+    Bezel(p);
+    plain[l] = p.im;
+
+    Pic q(pal);
+    q.im = p.im;
+    for (int w = 0; w < 5; ++w) {
+      const Region& r = kRegions[w];
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) q.im.at(x, y) = uint8_t(map[q.im.at(x, y)]);
+      for (int i = 0; i < 2; ++i) Rect(q.im, r.x + i, r.y + i, r.w - 2 * i, r.h - 2 * i, q.R("l_frame", 12, i ? 8 : 11));
+      for (int c = 0; c < 4; ++c) {  // corner marks
+        int cx = c % 2 ? r.x + r.w - 7 : r.x + 2, cy = c / 2 ? r.y + r.h - 7 : r.y + 2;
+        q.im.Fill(cx, cy, 5, 5, q.R("l_frame", 12, 11));
+      }
+      int tw = WordWidth(g, words.worlds[w], 1);
+      Word(q, g, words.worlds[w], 1, r.x + (r.w - tw) / 2, r.y + (r.h - 12) / 2, "l_label", 4, "l_frame");
     }
-    int tw = WordWidth(g, kWords.worlds[w], 1);
-    Word(q, g, kWords.worlds[w], 1, r.x + (r.w - tw) / 2, r.y + (r.h - 12) / 2, "l_label", 4, "l_frame");
+    lit[l] = q.im;
   }
-  *lit = q.im;
 }
 
 // ---- Game over --------------------------------------------------------------------
 
-Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
+void MakeMuerte(int n, const Palette& pal, const Glyphs& g, Image out[kLanguages]) {
   Pic p(pal);
   if (n == 1) {  // the rubbish mountain at sunset
     Gradient(p, 0, 200, "sky", 32, 4000, 65535);
@@ -495,8 +520,6 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
         else if (d < 30 && (x + y) % 2) p.im.at(x, y) = uint8_t(p.R("sun", 8, 0));
       }
     Heap(p, 61, 200, 150, 96, 120);
-    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
-    CentreWord(p, g, kWords.endings[0], 1, 176, "caption", 16, "dark");
   } else if (n == 2) {  // the sea choked with rubbish, at night
     Gradient(p, 0, 120, "sky", 32, 0, 50000);
     Stars(p, 71, 150, 110, 8);
@@ -521,8 +544,6 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
       p.im.Fill(x, y, sz * 2 + 1, sz, c);
       p.im.Fill(x, y + sz, sz * 2 + 1, 1, p.R("sea", 32, 2));
     }
-    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
-    CentreWord(p, g, kWords.endings[1], 1, 80, "caption", 16, "dark");
   } else if (n == 3) {  // the city lost in smog
     Gradient(p, 0, 200, "sky", 32, 20000, 60000);
     for (int y = 0; y < 200; ++y)
@@ -556,8 +577,6 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
     for (int y = 0; y < 200; ++y)  // smog banks across the city
       for (int x = 0; x < 320; ++x)
         if (Fractal(83, x, y * 2, 40, 3) > 40000 && (x + y) % 2 == 0) p.im.at(x, y) = uint8_t(p.R("smoke", 16, 9));
-    CentreWord(p, g, kWords.gameOver, 2, 20, "word", 32, "dark");
-    CentreWord(p, g, kWords.endings[2], 1, 56, "caption", 16, "dark");
   } else {  // the planet under its rubbish, the ship leaving
     Gradient(p, 0, 200, "sky", 32, 0, 40000);
     Stars(p, 91, 300, 200, 8);
@@ -582,10 +601,17 @@ Image MakeMuerte(int n, const Palette& pal, const Glyphs& g) {
     Ellipse(p.im, sx, sy + 3, 9, 3, p.R("ship", 8, 3));
     Ellipse(p.im, sx, sy + 2, 8, 2, p.R("ship", 8, 6));
     Ellipse(p.im, sx + 1, sy, 4, 2, p.R("star", 8, 5));
-    CentreWord(p, g, kWords.gameOver, 2, 14, "word", 32, "dark");
-    CentreWord(p, g, kWords.endings[3], 1, 180, "caption", 16, "dark");
   }
-  return p.im;
+  // The title at the top, and under or over the scene the line that says
+  // what became of the planet.
+  const int titleY = n == 4 ? 14 : 20, endingY[4] = {176, 80, 56, 180};
+  const Image scene = p.im;
+  for (int l = 0; l < kLanguages; ++l) {
+    p.im = scene;
+    CentreWord(p, g, kWords[l].gameOver, 2, titleY, "word", 32, "dark");
+    CentreWord(p, g, kWords[l].endings[n - 1], 1, endingY[n - 1], "caption", 16, "dark");
+    out[l] = p.im;
+  }
 }
 
 }  // namespace ag
