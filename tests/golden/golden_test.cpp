@@ -3,7 +3,8 @@
 // key screen, the pause, the name entry) must give the same trace, record,
 // pictures and score file as the ones in expected.txt, byte for byte. A change
 // that is meant to alter them rewrites that file with BASURIX_GOLDEN_UPDATE=1
-// and says why in its commit.
+// and says why in its commit. Played in English, each gives the same trace,
+// record and score file again.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -102,12 +103,13 @@ std::string HuellaRegistro(const std::string& path) {
 // fingerprint" pairs of what it wrote.
 std::map<std::string, std::string> Correr(const std::string& guion, const std::string& dir,
                                           const std::vector<std::string>& fotos,
-                                          std::string* fallo) {
+                                          std::string* fallo, const char* lengua = "es") {
   fs::remove_all(dir);
   fs::create_directories(dir + "/home");
   std::vector<std::string> args = {BASURIX_BINARY, "--headless",    "--data",   BASURIX_DATA_DIR,
                                    "--input",      guion,           "--trace",  dir + "/trace",
-                                   "--record",     dir + "/record", "--frames", "200000"};
+                                   "--record",     dir + "/record", "--frames", "200000",
+                                   "--language",   lengua};
   for (const std::string& n : fotos) {
     args.push_back("--screenshot");
     args.push_back(n + ":" + dir + "/shot-" + n + ".png");
@@ -161,6 +163,11 @@ TEST(Golden, ScriptedRunsGiveTheRecordedTracesPicturesAndScores) {
     EXPECT_EQ(fallo, "") << nombre << " replayed";
     otra["record"] = r.at("record");
     EXPECT_EQ(otra, r) << nombre << ": the replay of its record differs";
+    // In English only the words differ: the same trace, record and table.
+    auto ingles = Correr(g, dir + "/en", {}, &fallo, "en");
+    EXPECT_EQ(fallo, "") << nombre << " in English";
+    for (const char* a : {"trace", "record", "scores"})
+      EXPECT_EQ(ingles[a], r.at(a)) << nombre << " in English: its " << a << " differs";
     fs::remove_all(dir);
     for (const auto& [artefacto, huella] : r) {
       nuevo << nombre << " " << artefacto << " " << huella << "\n";

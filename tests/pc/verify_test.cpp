@@ -98,6 +98,28 @@ TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSaved) {
   EXPECT_EQ(s.err, "");
 }
 
+// The language changes words only, never a frame: a game played in English
+// leaves the same replay and table as in Spanish, and a replay verifies the
+// same in either language.
+TEST_F(Verify, AReplayVerifiesTheSameInEitherLanguage) {
+  const std::string guion = repeticion::Guion("ZZ", 6);
+  const std::string es = repeticion::Grabar(guion, dir);
+  const std::string tabla_es = Leer(dir + "/tabla.sco");
+  const std::string en = repeticion::Grabar(guion, dir, BASURIX_DATA_DIR, {"--language", "en"});
+  ASSERT_FALSE(es.empty());
+  EXPECT_EQ(en, es);
+  EXPECT_EQ(Leer(dir + "/tabla.sco"), tabla_es);
+  const proceso::Salida visto = Verificar(es);
+  ASSERT_EQ(visto.estado, 0) << visto.err;
+  EXPECT_NE(visto.out.find("\"name\":\"ZZ\""), std::string::npos) << visto.out;
+  for (const std::string& replay : {es, en})
+    for (const char* lengua : {"es", "en"}) {
+      const proceso::Salida s = Verificar(replay, {"--language", lengua});
+      EXPECT_EQ(s.estado, 0) << s.err;
+      EXPECT_EQ(s.out, visto.out) << lengua;
+    }
+}
+
 TEST_F(Verify, RefusesWhatDoesNotPlayToTheEndOfAGame) {
   const std::string replay = repeticion::Grabar(repeticion::Guion("ABC", 6), dir);
   ASSERT_NE(replay.find("down 28"), std::string::npos);

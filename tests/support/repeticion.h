@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/ficheros.h"
 #include "support/proceso.h"
@@ -49,16 +50,19 @@ inline std::string Guion(const std::string& nombre, int giros,
   return s + tarde + " down 28\n";
 }
 
-// Plays `guion` headless with a fresh table in `dir` and gives the replay
-// of the run up to the end of its game's name entry (the ENTER, given at the
-// retrace of the save).
+// Plays `guion` headless with a fresh table in `dir` (and the options
+// `mas`) and gives the replay of the run up to the end of its game's name
+// entry (the ENTER, given at the retrace of the save).
 inline std::string Grabar(const std::string& guion, const std::string& dir,
-                          const std::string& data = BASURIX_DATA_DIR) {
+                          const std::string& data = BASURIX_DATA_DIR,
+                          const std::vector<std::string>& mas = {}) {
   Escribir(dir + "/guion.keys", guion);
   std::remove((dir + "/tabla.sco").c_str());
-  const proceso::Salida s = proceso::Ejecutar(
-      {BASURIX_BINARY, "--headless", "--data", data, "--input", dir + "/guion.keys", "--scores",
-       dir + "/tabla.sco", "--record", dir + "/replay", "--frames", "20000"});
+  std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", data, "--input",
+                                   dir + "/guion.keys", "--scores", dir + "/tabla.sco",
+                                   "--record", dir + "/replay", "--frames", "20000"};
+  args.insert(args.end(), mas.begin(), mas.end());
+  const proceso::Salida s = proceso::Ejecutar(args);
   if (s.estado != 0) return "";
   const std::string replay = Leer(dir + "/replay");
   const size_t enter = replay.rfind(" down 28\n");
