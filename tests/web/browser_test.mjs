@@ -162,19 +162,21 @@ function differences(a, b) {
 
 const colours = (img) => new Set(img.px).size;
 
-// The native program, headless, with its score table taken from `scores`
-// (null: none) and nothing from the user's own directory.
-function nativeShot(frame, scores) {
+// The native program, headless, in the language `lang`, with its score
+// table taken from `scores` (null: none) and nothing from the user's own
+// directory.
+function nativeShot(frame, scores, lang) {
   const table = path.join(tmp, `table-${frame}-${scores ? 'scores' : 'none'}.sco`);
   fs.rmSync(table, {force: true});
   if (scores) fs.writeFileSync(table, Buffer.from(scores));
-  const png = path.join(tmp, `native-${frame}-${scores ? 'scores' : 'none'}.png`);
+  const png = path.join(tmp, `native-${frame}-${scores ? 'scores' : 'none'}-${lang}.png`);
   const home = path.join(tmp, 'home');
   fs.mkdirSync(home, {recursive: true});
   const env = {...process.env, HOME: home};
   delete env.XDG_DATA_HOME;
   const r = spawnSync(args.game, ['--headless', '--data', args.data, '--scores', table,
-                                  '--frames', String(frame + 1), '--screenshot', `${frame}:${png}`],
+                                  '--frames', String(frame + 1), '--screenshot', `${frame}:${png}`,
+                                  '--language', lang],
                       {env, encoding: 'utf8'});
   if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
   return readPng(png);
@@ -355,7 +357,9 @@ async function desk() {
   const still = await t.pixels();
   await t.shoot('desk-1-presentation.png');
   check(still.frame >= 70 && still.frame <= 240, `the presentation read back at frame ${still.frame}`);
-  const nativePresent = nativeShot(150, null);
+  // An English browser: the game in English.
+  check(await page.evaluate(() => window.basurix.lang) === 'en', 'the page speaks English to an English browser');
+  const nativePresent = nativeShot(150, null, 'en');
   check(colours(nativePresent) > 1, `the native presentation has a picture (${colours(nativePresent)} colours)`);
   const diff = differences(fromCanvas(still), nativePresent);
   check(!diff, `the presentation equals the native screenshot pixel for pixel${diff ? ': ' + diff : ''}`);
@@ -488,8 +492,8 @@ async function desk() {
   check(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the second visit came from the page\'s worker');
   const kept = await t.scores();
   check(kept && Buffer.from(kept).equals(Buffer.from(saved)), 'the table came back from the browser storage');
-  const nativeScores = nativeShot(kScores, saved);
-  check(differences(nativeScores, nativeShot(kScores, null)) !== '', `frame ${kScores} is the score page (it shows the table)`);
+  const nativeScores = nativeShot(kScores, saved, 'en');
+  check(differences(nativeScores, nativeShot(kScores, null, 'en')) !== '', `frame ${kScores} is the score page (it shows the table)`);
   const sdiff = differences(fromCanvas(shot), nativeScores);
   check(!sdiff, `the score page offline equals the native one with the saved table${sdiff ? ': ' + sdiff : ''}`);
   const steady = periods(await page.evaluate(() => window.basurix.stamps()));
@@ -738,11 +742,49 @@ async function keysKept() {
   await t.context.close();
 }
 
+// ---- The language switch ---------------------------------------------------------
+// An English browser gets the game in English; the switch in the header
+// starts the page again in Spanish, the game too, and the choice is kept for
+// the next visit; switched back, English again.
+async function languageSwitch() {
+  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US'});
+  const {page} = t;
+  const seen = async (lang) => {
+    await t.waitFrame(100, 30000);
+    const still = await t.pixels();
+    const diff = differences(fromCanvas(still), nativeShot(150, null, lang));
+    const s = await page.evaluate(() => ({lang: window.basurix.lang, root: document.documentElement.lang,
+                                          button: document.getElementById('language').textContent,
+                                          title: document.getElementById('language').title,
+                                          keys: document.getElementById('keys').textContent}));
+    return {...s, diff};
+  };
+  await page.goto(url);
+  let s = await seen('en');
+  check(s.lang === 'en' && s.root === 'en' && s.button === 'ES' && /espa\u00f1ol/.test(s.title) && !s.diff,
+        `an English browser: the page and the game in English, a switch to Spanish (${s.button}, ${s.title})${s.diff ? '; ' + s.diff : ''}`);
+  await t.shoot('language-en.png');
+  await Promise.all([page.waitForNavigation(), page.click('#language')]);
+  s = await seen('es');
+  check(s.lang === 'es' && s.root === 'es' && s.button === 'EN' && /mover/.test(s.keys) && !s.diff,
+        `switched: the page and the game in Spanish (${s.keys.slice(0, 30)}...)${s.diff ? '; ' + s.diff : ''}`);
+  await t.shoot('language-es.png');
+  await page.reload();
+  s = await seen('es');
+  check(s.lang === 'es' && !s.diff, `the next visit keeps Spanish${s.diff ? '; ' + s.diff : ''}`);
+  await Promise.all([page.waitForNavigation(), page.click('#language')]);
+  s = await seen('en');
+  check(s.lang === 'en' && !s.diff, `switched back: English again${s.diff ? '; ' + s.diff : ''}`);
+  check(t.problems.length === 0, `no errors switching the language${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
 try {
   await desk();
   await phone();
   await watching();
   await keysKept();
+  await languageSwitch();
 } catch (e) {
   check(false, e.message);
 } finally {

@@ -16,9 +16,11 @@ var BasurixPage = (function () {
   // contents' hash (index.html lists them).
   function near(name) { return Module['locateFile'] ? Module['locateFile'](name, '') : name; }
 
-  // ---- The page's own words ----------------------------------------------------
-  // The game speaks Spanish whatever the browser does; the page around it
-  // speaks the browser's language when it is Spanish, else English.
+  // ---- The page's own words, and the game's language ---------------------------
+  // The page and the game (--language) speak the language the player chose
+  // with the switch in the header, kept in the browser's storage; until one
+  // is chosen, the browser's when it is Spanish, else English. The switch
+  // starts the page again in the other.
   var WORDS = {
     en: {
       keys: '\u2190 \u2191 \u2192 \u2193 move \u00b7 1 play \u00b7 ENTER accept \u00b7 ESC leave \u00b7 ' +
@@ -29,7 +31,8 @@ var BasurixPage = (function () {
       play: 'play', keyscreen: 'keys', leave: 'leave', pause: 'pause', sound: 'sound', accept: 'accept',
       end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN'],
       watching: 'Watching a replay: the keys are the player\u2019s, not yours',
-      noReplay: 'the replay cannot be fetched: '
+      noReplay: 'the replay cannot be fetched: ',
+      language: 'ES', otherLanguage: 'Jugar en espa\u00f1ol'
     },
     es: {
       keys: '\u2190 \u2191 \u2192 \u2193 mover \u00b7 1 jugar \u00b7 ENTER aceptar \u00b7 ESC abandonar \u00b7 ' +
@@ -40,10 +43,16 @@ var BasurixPage = (function () {
       play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
       end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
       watching: 'Viendo una partida grabada: las teclas son del jugador, no tuyas',
-      noReplay: 'no se puede traer la partida grabada: '
+      noReplay: 'no se puede traer la partida grabada: ',
+      language: 'EN', otherLanguage: 'Play in English'
     }
   };
+  var kLanguage = 'basurix:language';
   var lang = (function () {
+    try {
+      var chosen = localStorage.getItem(kLanguage);
+      if (WORDS.hasOwnProperty(chosen)) return chosen;
+    } catch (e) {}
     var asked = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''];
     for (var i = 0; i < asked.length; ++i) {
       var l = String(asked[i]).toLowerCase().slice(0, 2);
@@ -59,6 +68,14 @@ var BasurixPage = (function () {
     el.setAttribute('aria-label', el.title);
   });
   document.getElementById('version').textContent = version;
+  document.getElementById('language').addEventListener('click', function () {
+    try {
+      localStorage.setItem(kLanguage, lang === 'es' ? 'en' : 'es');
+    } catch (e) {
+      console.warn('basurix: the language cannot be kept: ' + e);
+    }
+    location.reload();
+  });
 
   // ---- Watching a replay -----------------------------------------------------
   // ?replay=URL plays a recorded run as it was played: the program gets the
@@ -440,7 +457,7 @@ var BasurixPage = (function () {
   }, true);
   // The program has ended: a tap or a click starts it again.
   window.addEventListener('pointerup', function (e) {
-    if (ended && !leaving && e.target !== fullscreenButton) location.reload();
+    if (ended && !leaving && e.target !== fullscreenButton && e.target.id !== 'language') location.reload();
   });
 
   // ---- Gamepads ------------------------------------------------------------------
@@ -749,6 +766,7 @@ var BasurixPage = (function () {
     persist: persist,
     takeOver: takeOver,
     saveDir: '/save/basurix',  // web_backend.cpp's kSaveDir
+    lang: lang,
     settingsFile: kSettings,
     ended: function () {
       ended = true;
@@ -768,7 +786,8 @@ Module['onAbort'] = function (what) { BasurixPage.fail(what); };
 // game's trace, for the browser test; ?replay=URL watches that replay, fetched
 // before the program starts. The settings (the keys of the key screen) are
 // kept with the player's other files.
-Module['arguments'] = ['--config', BasurixPage.saveDir + '/' + BasurixPage.settingsFile];
+Module['arguments'] = ['--config', BasurixPage.saveDir + '/' + BasurixPage.settingsFile,
+                       '--language', BasurixPage.lang];
 if (new URLSearchParams(location.search).has('trace')) Module['arguments'].push('--trace', '/tmp/trace.jsonl');
 if (BasurixPage.replayUrl) {
   Module['arguments'].push('--watch', '/tmp/watch.keys');
