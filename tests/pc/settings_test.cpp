@@ -434,6 +434,32 @@ TEST(SettingsRuns, AHandWrittenFileKeepsEveryLineItsPlayerWrote) {
   fs::remove_all(dir);
 }
 
+// `language = en` in the settings plays the game in English, as --language
+// en does; --language es wins over it for the run.
+TEST(SettingsRuns, TheSettingsLanguageIsTheGamesAndTheCommandLineWins) {
+  namespace fs = std::filesystem;
+  const std::string dir = ::testing::TempDir() + "settings_language";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Write(dir + "/en.ini", "language = en\n");
+  auto menu = [&](const std::string& name, std::vector<std::string> more) {
+    const std::string png = dir + "/" + name + ".png";
+    std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
+                                     "--frames", "430", "--screenshot", "420:" + png};
+    args.insert(args.end(), more.begin(), more.end());
+    const proceso::Salida s = proceso::Ejecutar(args);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.err, "") << name;
+    return Leer(png);
+  };
+  const std::string es = menu("es", {}), en = menu("en", {"--language", "en"});
+  ASSERT_FALSE(es.empty());
+  EXPECT_NE(en, es);
+  EXPECT_EQ(menu("ini", {"--config", dir + "/en.ini"}), en);
+  EXPECT_EQ(menu("ini_es", {"--config", dir + "/en.ini", "--language", "es"}), es);
+  fs::remove_all(dir);
+}
+
 }  // namespace runs
 
 }  // namespace
