@@ -62,6 +62,7 @@ args() { for a in "$@"; do printf '%s' "$a"; byte 0; done; }
 args --headless --data build/data --frames 5000 --screenshot 700:shot.png --screenshot 9:b.png > "$out/options/headless"
 args --scale 4 --fullscreen --mute --input k.keys --trace t.jsonl --record r.keys --scores s.sco > "$out/options/window"
 args --help --version > "$out/options/help"
+args --language en --headless --config c.ini --language es > "$out/options/language"
 
 # game: a maze's 220 cells, then key events of two bytes, the frames since
 # the last one and the key (fuzz/game.cpp: 0 right, 1 left, 2 up, 3 down,
