@@ -81,9 +81,10 @@ TEST(KeyToStrIngles, USNamesByScanCode) {
   }
 }
 
-// In either language the labels end before the names' column and every
-// row keeps clear of the others.
+// In either language the labels end before the names' column, every row
+// keeps clear of the others, and every character is a capital or a blank.
 TEST(LineasRedefinir, LabelsNamesAndLegendsStandApart) {
+  InitLetras();
   for (int16_t lengua : {ESPANOL, INGLES}) {
     idioma = lengua;
     std::vector<int> filas;
@@ -93,6 +94,10 @@ TEST(LineasRedefinir, LabelsNamesAndLegendsStandApart) {
       EXPECT_LE(d->x + LongLetras(d->texto), 160) << d->texto;
       filas.push_back(d->y);
     }
+    for (const linea* l : {LineasRedefinir(), LineasDirecciones()})
+      for (; l->texto; ++l)
+        for (const char* c = l->texto; *c; ++c)
+          EXPECT_TRUE((*c >= 'A' && *c <= 'Z') || *c == ' ') << l->texto;
     EXPECT_EQ(n, 4);
     for (size_t i = 0; i < filas.size(); ++i)
       for (size_t j = 0; j < i; ++j) EXPECT_GE(std::abs(filas[i] - filas[j]), 16) << lengua;

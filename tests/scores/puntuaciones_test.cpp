@@ -302,6 +302,27 @@ TEST_F(Scores, InEnglishTheEntryAndThePageSpeakEnglishAndKeepTheirRules) {
   EXPECT_EQ(banco::Pantalla(), banco::Esperada(l));
 }
 
+// The titles over the name entry and the score page stand centred on the
+// screen, in the font's characters, above the rows they stand over, in
+// either language.
+TEST(LineasScores, TitlesCentredInTheFontsCharacters) {
+  InitLetras();
+  for (int16_t lengua : {ESPANOL, INGLES}) {
+    idioma = lengua;
+    int n = 0;
+    // the name entry's score at row 65, the score page's rows from 50
+    for (auto [l, debajo] : {std::pair{LineasNuevoScore(), 65}, std::pair{LineasPuntuaciones(), 50}})
+      for (; l->texto; ++l, ++n) {
+        EXPECT_EQ(2 * l->x + LongLetras(l->texto), 320) << l->texto;
+        EXPECT_LE(l->y + 16, debajo) << l->texto;
+        for (const char* c = l->texto; *c; ++c)
+          EXPECT_TRUE((*c >= 'A' && *c <= 'Z') || *c == ' ') << l->texto;
+      }
+    EXPECT_EQ(n, 3);
+  }
+  idioma = ESPANOL;
+}
+
 TEST(KeyToChar, DigitsAndCapitalsByScanCode) {
   std::string esperado(53, '\0');
   const std::pair<int, const char*> filas[] = {
