@@ -146,6 +146,25 @@ TEST_F(DibujoTest, EnemiesBlinkSixFramesInEighteenWhileTheCapsuleTimerRunsEatenO
   EXPECT_EQ(visto, std::string(18, 'X'));
 }
 
+// A cell picture is 20 rows on a 16-row maze cell, so actors on cells one
+// above the other overlap by 4 rows, and no contact kills the Zampi there.
+// The enemies are drawn after it: above it or below, they cover it.
+TEST_F(DibujoTest, EnemiesCoverTheZampiWhereTheyOverlap) {
+  Enemigo(0, zampi.x, zampi.y + 16);
+  Enemigo(1, zampi.x, zampi.y - 16);
+  Pasada(&p);
+  ASSERT_EQ(zampi.morir, 0);
+  const uint8_t z = mesa::ColorCelda(zampi.nsp), abajo = mesa::ColorCelda(fan[0].nsp),
+                arriba = mesa::ColorCelda(fan[1].nsp);
+  ASSERT_NE(z, abajo);
+  ASSERT_NE(z, arriba);
+  const int x = zampi.x, y = iniy + zampi.y;
+  for (int fila = 0; fila < 20; ++fila) {
+    const uint8_t want = fila < 4 ? arriba : fila >= 16 ? abajo : z;
+    for (int col : {0, 7, 15}) EXPECT_EQ(Pixel(x + col, y + fila), want) << fila << "," << col;
+  }
+}
+
 // Deep into a life the animation step no longer fits 16 bits: it is kept in
 // 16 bits, read unsigned for the cell and signed for the blink.
 TEST_F(DibujoTest, AnimationStepWrapsIn16BitsUnsignedForCellsSignedForTheBlink) {

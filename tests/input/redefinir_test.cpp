@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,51 @@ namespace {
 
 using banco::Linea;
 
+// What the names must be, from the keyboard itself rather than from the
+// table: the rows of letters and digits and the function keys where the
+// set-1 codes put them, a few keys by their codes in hex,
+// and rules every name keeps.
 TEST(KeyToStr, NamesByScanCode) {
-  struct { int k; const char* nombre; } casos[] = {
-      {0, ""},          {1, "ESC"},        {2, "1"},         {11, "0"},        {12, "?"},
-      {13, "\xA8"},     {14, "BACKSPACE"}, {15, "TAB"},      {16, "Q"},        {25, "P"},
-      {26, "["},        {28, "ENTER"},     {29, "CONTROL"},  {30, "A"},        {38, "L"},
-      {39, "\xA5"},     {41, "}"},         {42, "SHIFT IZQ"}, {43, "<"},       {44, "Z"},
-      {50, "M"},        {53, "-"},         {54, "SHIFT DER"}, {55, "* NUM"},   {57, "ESPACIO"},
-      {58, "BLOQ MAY"}, {59, "F1"},        {68, "F10"},      {70, "BLOQ DESPL"}, {71, "INICIO"},
-      {72, "ARRIBA"},   {74, "- NUM"},     {75, "IZQUIERDA"}, {76, "5 NUM"},   {77, "DERECHA"},
-      {78, "+ NUM"},    {80, "ABAJO"},     {81, "AVPAG"},    {84, "PETSYS"},   {85, ""},
-      {86, ""},         {87, "F11"},       {88, "F12"},
-  };
-  for (const auto& c : casos) EXPECT_STREQ(KeyToStr[c.k], c.nombre) << c.k;
-  for (int k = 0; k < 89; ++k) EXPECT_LT(strnlen(KeyToStr[k], 12), 12u) << k;
+  auto nombre = [](int k) { return std::string(KeyToStr[k]); };
+  // The rows of the keyboard, from the code of their first key.
+  const struct {
+    int primera;
+    const char* teclas;
+  } filas[] = {{2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
+  for (const auto& f : filas)
+    for (int i = 0; f.teclas[i]; ++i)
+      EXPECT_EQ(nombre(f.primera + i), std::string(1, f.teclas[i])) << f.primera + i;
+  // F1..F10 from 0x3B on; F11 and F12 after the gap at 85 and 86.
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(nombre(n <= 10 ? 0x3A + n : 0x4C + n), "F" + std::to_string(n)) << n;
+  const struct {
+    int k;
+    const char* nombre;
+  } sueltas[] = {{0x01, "ESC"},       {0x1C, "ENTER"},     {0x2A, "SHIFT IZQ"},
+                 {0x36, "SHIFT DER"}, {0x39, "ESPACIO"},   {0x48, "ARRIBA"},
+                 {0x4B, "IZQUIERDA"}, {0x4D, "DERECHA"},   {0x50, "ABAJO"},
+                 {0x0D, "\xA8"},      {0x27, "\xA5"}};
+  for (const auto& c : sueltas) EXPECT_EQ(nombre(c.k), c.nombre) << c.k;
+
+  std::set<std::string> vistos;
+  for (int k = 0; k < 89; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LT(strnlen(KeyToStr[k], 12), 12u);  // its 0 inside its 12 bytes
+    const std::string n = nombre(k);
+    // Only the codes no key sends are nameless; no two keys share a name.
+    EXPECT_EQ(n.empty(), k == 0 || k == 85 || k == 86);
+    if (!n.empty()) {
+      EXPECT_TRUE(vistos.insert(n).second) << n;
+    }
+    for (unsigned char c : n) {
+      EXPECT_FALSE(c >= 'a' && c <= 'z') << n;  // upper case
+      // The only bytes above 127 are the two single-byte names.
+      if (c > 127) {
+        EXPECT_EQ(n.size(), 1u);
+      }
+    }
+  }
+  EXPECT_EQ(vistos.size(), 86u);
 }
 
 TEST(KeyToStr, TheWholeTableRunByRun) {

@@ -92,6 +92,29 @@ TEST_F(Machine, ScriptReadsCommentsHexAndExtendedKeys) {
   EXPECT_EQ(ev[3].retrace, 7u);
 }
 
+// Scan codes at both ends of their ranges: 1..127 for a key, 0xE001..0xE07F
+// for an extended one; a release of 127 is the byte 0xFF.
+TEST_F(Machine, ScriptTakesScanCodesToTheEndsOfTheirRanges) {
+  const struct {
+    const char* code;
+    bool taken;
+  } cases[] = {
+      {"0", false},      {"1", true},       {"127", true},     {"0x7F", true},
+      {"128", false},    {"0xE000", false}, {"0xE001", true},  {"0xE07F", true},
+      {"0xE080", false}, {"0x80", false},   {"0xDFFF", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<pc::ScriptEvent> ev;
+    std::string error;
+    EXPECT_EQ(pc::ParseScript(std::string("0 down ") + c.code + "\n", "k", &ev, &error), c.taken)
+        << c.code << ": " << error;
+  }
+  pc::SetKeyHandler(Capture);
+  Script("0 down 127\n0 up 127\n0 down 0xE07F\n");
+  pc::WaitRetrace();
+  EXPECT_EQ(received, (std::vector<uint8_t>{127, 0xFF, 0xE0, 0x7F}));
+}
+
 TEST_F(Machine, EventsArriveWhenTheirRetraceWaitReturns) {
   pc::SetKeyHandler(Capture);
   Script("0 down 30\n2 up 30\n2 down 0xE04B\n");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/machine.h"
@@ -131,6 +132,41 @@ TEST_F(Backend, AltEnterNeverEndsAKeyWait) {
   pc::PollKeys();
   pc::WaitRetrace();
   EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38}));
+}
+
+// The window minimised holds the game in its wait: no press reaches it then,
+// but every release does, those that come before the wait holds and those
+// that come while it holds, so that no key is still down when play goes on.
+TEST_F(Backend, TheWindowsPauseLetsEveryReleaseThrough) {
+  auto window = [](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  Open(true);
+  Key(SDL_SCANCODE_A, true);
+  Key(SDL_SCANCODE_LEFT, true);
+  Key(SDL_SCANCODE_S, true);
+  window(SDL_WINDOWEVENT_MINIMIZED);
+  Key(SDL_SCANCODE_A, false);
+  Key(SDL_SCANCODE_A, true);
+  // The rest comes while the pause holds the wait below.
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Key(SDL_SCANCODE_LEFT, false);
+    Key(SDL_SCANCODE_F, true);
+    Key(SDL_SCANCODE_S, false);
+    window(SDL_WINDOWEVENT_RESTORED);
+  });
+  pc::WaitRetrace();
+  later.join();
+  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x1E, 0xE0, 0x4B, 0x1F, 0x9E, 0xE0, 0xCB, 0x9F}));
+  g_bytes.clear();
+  Key(SDL_SCANCODE_G, true);  // and presses again after it
+  pc::WaitRetrace();
+  pc::WaitRetrace();
+  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x22}));
 }
 
 std::vector<uint32_t> PngPixels(const std::string& path, int* w, int* h) {

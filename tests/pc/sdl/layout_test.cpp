@@ -31,6 +31,10 @@ TEST(Layout, PictureBoxForEveryScalingAndShape) {
       {1920, 1080, 320, 200, Scaling::Sharp, Aspect::Square, {96, 0, 1728, 1080}},
       // A tall window: bars above and below.
       {800, 1000, 320, 200, Scaling::Nearest, Aspect::FourThree, {0, 200, 800, 600}},
+      // An exact fit is a whole multiple: 6 x 6 filling the screen, and 4:3 with 4 x 5
+      // (4.8 rounds to 5) filling the window to its last row.
+      {1920, 1200, 320, 200, Scaling::Integer, Aspect::Square, {0, 0, 1920, 1200}},
+      {1280, 1000, 320, 200, Scaling::Integer, Aspect::FourThree, {0, 0, 1280, 1000}},
       // Too small for even one whole multiple: the fitting size.
       {300, 200, 320, 200, Scaling::Integer, Aspect::FourThree, {17, 0, 266, 200}},
       // The paged mode's 320x400 shown 4:3 as well, or with square pixels.
