@@ -30,7 +30,8 @@ void LlenarSprite(sprite* s1, int x, int y, int x1, int y1, int vx, int vy, int 
 
 int CambiarDir1Sprite(sprite* S, int comer);
 
-// Separate 16x16 images (256 bytes, pitch 16).
+// Separate 16x16 images (256 bytes, pitch 16): SPRITE's own format beside the
+// sheets, kept although the actors are all drawn from the sheets.
 int LeerS1616(const char* nombre, uint8_t* buffer);
 int DibujarS1616(int posx, int posy, const uint8_t* sprite);
 int DibujarS1616B(uint8_t* B, int posx, int posy, const uint8_t* sprite);

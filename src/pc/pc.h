@@ -29,7 +29,6 @@ enum class Mode { Text, Graphics, Planar400 };
 
 uint8_t* FrameBuffer();  // 64000 bytes, the 320x200 mode's display memory
 void SetMode(Mode m);    // mode set as the BIOS does it: memory cleared, default colours
-Mode GetMode();
 // The 256 colour registers, red, green, blue, 6 bits each. A plain array the
 // game's palette code reaches inline: every fade step sets all 768 of them.
 extern uint8_t dac_registers[768];
@@ -80,9 +79,9 @@ void PollKeys();
 // ---- Speaker ---------------------------------------------------------------
 void Sound(unsigned hz);
 void NoSound();
-double SpeakerFrequency();  // 0 when silent; the timer chip's real frequency
-// Every change of the speaker as (retrace, frequency), frequency 0 = silence,
-// since KeepSpeakerLog(true) (pc/machine.h); empty otherwise.
+// Every change of the speaker as (retrace, frequency), frequency 0 = silence
+// (else the timer chip's real one), since KeepSpeakerLog(true) (pc/machine.h);
+// empty otherwise.
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog();
 
 // ---- Files -----------------------------------------------------------------

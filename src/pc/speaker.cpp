@@ -36,7 +36,6 @@ void Sound(unsigned hz) {
 }
 
 void NoSound() { SetSpeaker(0); }
-double SpeakerFrequency() { return speaker_hz; }
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog() { return speaker_log; }
 void KeepSpeakerLog(bool on) { keep_log = on; }
 

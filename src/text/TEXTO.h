@@ -11,6 +11,8 @@ extern rect Letras[256];
 
 void InitLetra(rect* L, int x1, int y1, int x2, int y2);
 void InitLetras();
+// The width PaintLetras draws, for a screen that measures its text; the
+// game's screens place theirs by hand and never call it.
 int LongLetras(const char* c);
 int PaintLetras(const char* c, const uint8_t* B, uint8_t* vga, int x, int y);
 

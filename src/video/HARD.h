@@ -30,6 +30,8 @@ inline void Vigilar(const uint8_t* D, int posx, int posy, int lx, int ly) {
 void WaitRetrace();
 void PonerMCGA();
 void PonerTexto();
+// One colour register read back, the pair of PutPal; kept with it, though the
+// fades read all 768 at once and nothing else reads a colour.
 inline void GetPal(int ColorNo, uint8_t* R, uint8_t* G, uint8_t* B) {
   pc::GetDac(ColorNo, R, G, B);
 }
@@ -48,6 +50,8 @@ void FadeOutPal();
 int LeerRaw(const char* nombre, uint8_t* buffer, int x, int y);
 int Dibujar320200(const uint8_t* B, int orx, int ory, uint8_t* D, int posx, int posy, int lx,
                   int ly);
+// A picture with its palette in front (768 + 64000 bytes), the palette
+// dropped: HARD reads that format too, though none of the game's files is in it.
 int LoadCap(const char* nombre, uint8_t* Buffer);
 
 // Masked copy from a source `ancho` pixels wide onto a 320-wide picture; 0 and 1 are transparent.

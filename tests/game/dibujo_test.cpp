@@ -17,7 +17,8 @@ class DibujoTest : public Mesa {
   // One pass; the speaker's frequency at its end.
   double Sonando() {
     Pasada(&p);
-    return pc::SpeakerFrequency();
+    const auto& log = pc::SpeakerLog();
+    return log.empty() ? 0.0 : log.back().second;
   }
   // Frequencies of the next n passes, 0 for silence.
   std::vector<double> Notas(int n) {

@@ -197,7 +197,8 @@ TEST_F(Machine, SpeakerUsesTheTimerChipsFrequency) {
   EXPECT_TRUE(pc::SpeakerLog().empty());
   pc::KeepSpeakerLog(true);
   pc::Sound(1000);  // divisor 1193
-  EXPECT_DOUBLE_EQ(pc::SpeakerFrequency(), 1193182.0 / 1193);
+  ASSERT_EQ(pc::SpeakerLog().size(), 1u);
+  EXPECT_DOUBLE_EQ(pc::SpeakerLog().back().second, 1193182.0 / 1193);
   pc::WaitRetrace();
   pc::Sound(1000);  // no change, no new entry
   pc::Sound(300);   // divisor 3977

@@ -32,6 +32,15 @@ class Watcher : public pc::Backend {
   void SpeakerChanged(double) override {}
 };
 
+// Back in text mode: the display shows nothing of the graphics memory,
+// whatever it and the colours hold.
+bool EnModoTexto() {
+  pc::FrameBuffer()[0] = 15;
+  pc::SetDac(15, 63, 63, 63);
+  int w = 0, h = 0;
+  return pc::Snapshot(&w, &h)[0] == 0;
+}
+
 class Basurix : public ::testing::Test {
  protected:
   Watcher watch;
@@ -83,7 +92,7 @@ TEST_F(Basurix, PresentationThenMenuThenEscFadesOutAndEnds) {
   uint64_t esc = kPresentation + kMenuPage + 61;
   EXPECT_EQ(Run(std::to_string(esc) + " down 1\n"), 0);
   EXPECT_EQ(pc::Retraces(), esc + 64);
-  EXPECT_EQ(pc::GetMode(), pc::Mode::Text);
+  EXPECT_TRUE(EnModoTexto());
   // The keyboard is given back: later keys reach nothing.
   RutinaIntTeclado(0x81);
   pc::SetScript({{pc::Retraces(), pc::ScriptEvent::Down, 30}});
@@ -149,7 +158,7 @@ TEST_F(Basurix, EscAndOneInTheSameFramePlayTheGameFirst) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("\"ev\":\"life\""), std::string::npos);
   EXPECT_NE(text.str().find("\"ev\":\"over\""), std::string::npos);
-  EXPECT_EQ(pc::GetMode(), pc::Mode::Text);  // and then the program ended
+  EXPECT_TRUE(EnModoTexto());  // and then the program ended
 }
 
 TEST_F(Basurix, KeyTwoRedefinesTheKeysAndReturnsToTheMenu) {
@@ -200,7 +209,7 @@ TEST_F(Basurix, KeyTwoOnThePresentationPageFadesFromTheCyclePalette) {
   // Back on the menu page at once, where the held ESC ends the program.
   EXPECT_EQ(colores.frames.back().estado, 1);
   EXPECT_EQ(colores.frames.back().tick, 1);
-  EXPECT_EQ(pc::GetMode(), pc::Mode::Text);
+  EXPECT_TRUE(EnModoTexto());
 }
 
 TEST_F(Basurix, FailedAllocationEndsWith255BeforeTouchingAnything) {
@@ -210,7 +219,7 @@ TEST_F(Basurix, FailedAllocationEndsWith255BeforeTouchingAnything) {
   AsignarMemoria = [](size_t n) -> void* { return ++calls == 3 ? nullptr : std::calloc(1, n); };
   EXPECT_EQ(Run("0 down 1\n"), 255);
   AsignarMemoria = original;
-  EXPECT_EQ(pc::GetMode(), pc::Mode::Text);
+  EXPECT_TRUE(EnModoTexto());
   EXPECT_EQ(pc::Retraces(), 0u);
 }
 
