@@ -1,5 +1,7 @@
-// The state of one game, kept in one record so that the frame pass can be
-// run on its own (the unit tests set up one record and run single passes).
+// What MainGame keeps of one game as its locals (the score, the cells left,
+// the sound, ...), in one record that it hands to the frame pass, so that a
+// pass can run on its own (the unit tests set up one record and run single
+// passes). The lives, the level and the timers are globals (juego.h).
 #pragma once
 
 #include <cstdint>

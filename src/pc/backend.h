@@ -57,7 +57,10 @@ class Backend {
   virtual void Present(const uint32_t* /*pixels*/, int /*w*/, int /*h*/) {}
   virtual void WaitFrame() = 0;  // until the start of the next frame
   virtual void Pump() = 0;       // host events: HostKeyByte / HostQuit
-  virtual void Yield() = 0;      // about a millisecond
+  // A key poll's pause: the display shown once a frame's time has passed, then
+  // a short sleep (the window's lasts until an event comes or the next frame
+  // is due, 1 to 15 ms).
+  virtual void Yield() = 0;
   virtual void SpeakerChanged(double hz) = 0;
   virtual void Persist() {}  // a player's file was saved: keep it (the web: browser storage)
   // Where this host keeps a player's files, when it is not the XDG data

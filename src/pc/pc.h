@@ -1,7 +1,11 @@
 // The emulated PC: what the game needs of the machine it was written for.
 // A VGA (frame buffer, colour registers, retrace clock, modes), a keyboard that
-// delivers set-1 scan-code bytes, a speaker and the data files. The game talks to
-// nothing else; backends (window, headless) live behind this interface.
+// delivers set-1 scan-code bytes, a speaker and the data files; and what the
+// port adds around the game: the player's own files and the trace. The game
+// includes no other header of the platform but two: shell/main.cpp hands its
+// entry to pc::Run (pc/run.h), and the paged mode (video/V320400) sets the VGA's
+// registers through pc/vga_regs.h. The backends (window, web page, none) live
+// behind this interface.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +76,10 @@ bool PictureDue();
 // ---- Keyboard --------------------------------------------------------------
 using KeyHandler = void (*)(uint8_t byte);
 void SetKeyHandler(KeyHandler h);  // nullptr stops the feed
-// A poll that does not wait for a retrace: pumps host events, yields about
-// 1 ms, delivers the keys due (in a script: the next event at once). Throws Quit.
+// A poll that does not wait for a retrace: pumps host events, yields to the
+// host (the window sleeps until an event comes or the next frame is due, 1 to
+// 15 ms; headless, not at all), delivers the keys due (in a script: the next
+// event at once). Throws Quit.
 void PollKeys();
 
 // ---- Speaker ---------------------------------------------------------------
