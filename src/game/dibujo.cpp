@@ -1,10 +1,12 @@
 // The output half of a pass: the frame count and retrace wait, the repair of
 // the screen from the composed board, the actors with their animation cells,
 // one score digit, the mute key and one note of the current tune.
+#include "game/dibujo.h"
+
 #include "actors/SPRITE.h"
 #include "common/globales.h"
-#include "game/juego.h"
 #include "game/partida.h"
+#include "game/pasada.h"
 #include "input/TECLADO.h"
 #include "input/teclas.h"
 #include "pc/pc.h"

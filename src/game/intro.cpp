@@ -4,7 +4,7 @@
 
 #include "actors/SPRITE.h"
 #include "common/globales.h"
-#include "game/juego.h"
+#include "game/partida.h"
 #include "video/HARD.h"
 
 namespace {

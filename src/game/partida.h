@@ -1,11 +1,25 @@
-// What MainGame keeps of one game as its locals (the score, the cells left,
-// the sound, ...), in one record that it hands to the frame pass, so that a
-// pass can run on its own (the unit tests set up one record and run single
-// passes). The lives, the level and the timers are globals (juego.h).
+// One game (partida.cpp): the counters that last it, the record MainGame
+// keeps of it, the status line, and the steps of a game and of each life.
+// The frame pass itself is pasada.h's.
 #pragma once
 
 #include <cstdint>
 
+// The counters of a game, global as the game keeps them: the frame pass, the
+// introductions and the trace read them too.
+extern int16_t vidas;
+extern int16_t nivel;  // index of the current level in N
+extern int16_t iniy;   // screen row of the board's top
+extern int16_t MAXFAN;
+extern char scoreascii[10];
+extern int32_t tickcomer;
+extern int32_t tickveloz;
+extern int16_t duracomer;
+
+// What MainGame keeps of one game as its locals (the score, the cells left,
+// the sound, ...), in one record that it hands to the frame pass, so that a
+// pass can run on its own (the unit tests set up one record and run single
+// passes). The lives, the level and the timers are the globals above.
 struct Partida {
   int32_t score;        // points
   int16_t fin;          // end of the life: 0 running, 1 ESC, 2 life lost, 3 level cleared
@@ -27,8 +41,8 @@ constexpr int kMarcadorY = 180;
 inline int XVida(int k) { return 20 + 16 * k; }
 inline int XDigito(int k) { return 178 + 17 * k; }
 
-// The five tunes, one note per pass; 0 is a silent note.
-extern const int16_t music[5][10];
+// One game: levels, lives, the frame loop and the game over.
+void MainGame();
 
 // Start values of a game (scoreascii cleared, lives, level, sound state).
 void EmpezarPartida(Partida* p);
@@ -42,19 +56,8 @@ void ComponerTablero(Partida* p);
 void PonerMarcador(Partida* p);
 // Timers and capsule at the start of a life's frame loop.
 void EmpezarBucle(Partida* p);
-// One pass of the frame loop.
-void Pasada(Partida* p);
 // Death picture, its 200 frames and the high-score entry.
 void FinPartida(Partida* p);
-
-// Parts of the pass, in the order the pass runs them.
-void ColocarBonus(Partida* p);   // every 1200 frames from frame 1000
-void DibujarPasada(Partida* p);  // capsule tune, tick, retrace, repairs, actors
-void DigitoYSonido(Partida* p);  // one score digit, F5, one note
-// A score digit is drawn only when the screen does not show it already:
-// after anything else was drawn over the status line, and after this (at the
-// start of a life's frame loop, EmpezarBucle), it is drawn again at its turn.
-void OlvidarMarcador();
-void EmpezarMelodia(Partida* p, int k);
-// score into scoreascii with "%08ld".
+// score into scoreascii with "%08ld": for the status line here, and for the
+// pass's one digit (dibujo.cpp), which calls back into this file for it.
 void FormatearScore(int32_t score);

@@ -1,6 +1,8 @@
 // One pass of the frame loop: the Zampi, what it picks up, the enemies, the
 // timers and cheat keys, the contacts, the drawing, the bonus item, the score
 // digit and the sound, the level end and ESC, in this order.
+#include "game/pasada.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include "common/azar.h"
 #include "common/globales.h"
 #include "common/signo.h"
-#include "game/juego.h"
+#include "game/dibujo.h"
 #include "game/partida.h"
 #include "game/trace.h"
 #include "game/zampi.h"

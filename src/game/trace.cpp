@@ -8,7 +8,6 @@
 #include "actors/SPRITE.h"
 #include "common/azar.h"
 #include "common/globales.h"
-#include "game/juego.h"
 #include "game/partida.h"
 #include "input/TECLADO.h"
 #include "maze/laberinto.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/globales.h"
-#include "game/juego.h"
+#include "game/partida.h"
 #include "input/TECLADO.h"
 #include "input/redefinir.h"
 #include "input/teclas.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/dibujo.h"
 #include "game/trace.h"
 #include "input/teclas.h"
 #include "mesa.h"
