@@ -4,19 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/hex.h"
 #include "pc/parts.h"
 
 namespace pc {
 namespace {
-
-const char kHex[] = "0123456789abcdef";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A word of the header that a message may show: printable, and short.
 bool Shown(const std::string& w) {
@@ -37,10 +29,7 @@ std::string ReplayHeader(const ReplayStart& start) {
   if (!start.version.empty()) h += "# basurix " + start.version + " data " + start.data + "\n";
   if (start.has_table) {
     h += "# table ";
-    for (unsigned char c : start.table) {
-      h += kHex[c >> 4];
-      h += kHex[c & 15];
-    }
+    AppendHex(&h, start.table.data(), start.table.size());
     h += "\n";
   }
   if (start.has_keys) {
@@ -77,7 +66,7 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
       if (hex.size() % 2 || hex.size() > 2 * 4096) return fail("table");
       start->table.clear();
       for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
         if (hi < 0 || lo < 0) return fail("table");
         start->table += static_cast<char>(hi * 16 + lo);
       }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/hex.h"
 #include "pc/pad.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
@@ -53,11 +54,7 @@ bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
   if (n > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
     uint64_t x = 0;
     for (size_t i = 2; i < n; ++i) {
-      const char c = w[i];
-      int d = c >= '0' && c <= '9'   ? c - '0'
-              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                     : -1;
+      const int d = HexValue(w[i]);
       if (d < 0 || x > 0xFFFFFF) return false;
       x = x * 16 + static_cast<unsigned>(d);
     }
@@ -77,9 +74,8 @@ std::string Echo(const char* w, size_t n, size_t max) {
     if (c >= 0x20 && c < 0x7F) {
       s += static_cast<char>(c);
     } else {
-      char esc[5];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      s += esc;
+      s += "\\x";
+      AppendHex(&s, &c, 1, true);
     }
   }
   if (n > shown) s += "...";

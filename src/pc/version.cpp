@@ -21,6 +21,7 @@
 #include <xxhash.h>
 
 #include "basurix_version.h"
+#include "pc/hex.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
 
@@ -88,12 +89,8 @@ bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
     if (!HashFile(&state, dir, name, &buf, error)) return false;
   XXH128_canonical_t digest;  // big-endian, the high half first
   XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(&state));
-  static const char kHex[] = "0123456789abcdef";
   hex->clear();
-  for (unsigned char b : digest.digest) {
-    *hex += kHex[b >> 4];
-    *hex += kHex[b & 15];
-  }
+  AppendHex(hex, digest.digest, sizeof digest.digest);
   return true;
 }
 
