@@ -106,6 +106,7 @@ void Reset() {
   ResetKeyboard();
   ResetScript();
   ResetRecord();
+  ResetTrace();
   ResetScreenshots();
   ResetSpeaker();
   ResetFiles();

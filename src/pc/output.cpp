@@ -8,8 +8,25 @@
 #include <utility>
 #include <vector>
 
+#include "pc/machine.h"
+#include "pc/parts.h"
+#include "pc/pc.h"
+
 namespace pc {
 namespace {
+
+// The trace (--trace), which the game writes itself, line by line into
+// trace_lines: the lines not yet written, and room for one more past the block.
+FILE* trace = nullptr;
+bool trace_in_blocks = false;
+constexpr size_t kTraceBlock = 64u << 10;
+char trace_lines[kTraceBlock + kTraceLineMax];
+size_t trace_kept = 0;
+
+void WriteTraceLines() {
+  if (trace && trace_kept) std::fwrite(trace_lines, 1, trace_kept, trace);
+  trace_kept = 0;
+}
 
 struct Sink {
   int fd;
@@ -65,6 +82,29 @@ FILE* OpenOutput(const std::string& path, std::string* error) {
   }
   open_outputs.emplace_back(f, s);
   return f;
+}
+
+void SetTrace(FILE* f, bool in_blocks) {
+  WriteTraceLines();
+  trace = f;
+  trace_in_blocks = in_blocks;
+}
+FILE* Trace() { return trace; }
+
+char* TraceRoom(size_t n) {
+  if (trace_kept + n > sizeof trace_lines) WriteTraceLines();
+  return trace_lines + trace_kept;
+}
+
+void TraceLine(const char* end) {
+  trace_kept = static_cast<size_t>(end - trace_lines);
+  if (!trace_in_blocks || trace_kept >= kTraceBlock) WriteTraceLines();
+}
+
+void ResetTrace() {
+  trace = nullptr;
+  trace_in_blocks = false;
+  trace_kept = 0;
 }
 
 bool CloseOutput(FILE* f, std::string* error) {

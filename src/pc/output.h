@@ -1,6 +1,7 @@
 // Files a run writes for tools (the trace, the record): a write that fails
 // (a full disk, /dev/full) is remembered with its reason and said when the
-// file is closed, instead of being lost in a buffer.
+// file is closed, instead of being lost in a buffer. The trace, once open,
+// is kept beside them for the game to write (SetTrace, pc::Trace).
 #pragma once
 
 #include <cstdio>

@@ -86,6 +86,9 @@ void ResetScript();
 void RecordByte(uint8_t byte);  // at the current retrace
 void ResetRecord();
 
+// output.cpp: the trace's file back to none (the run closes it).
+void ResetTrace();
+
 // screenshot.cpp
 void TakeScreenshots(uint64_t retrace);
 bool ScreenshotFailed();  // one could not be written (and was said)

@@ -1,6 +1,6 @@
-// What a run writes down for tools: the record of every key the game
-// received (--record: the run's replay, an input script that plays the
-// session again exactly) and the game's own trace (--trace).
+// The record of every key the game received (--record: the run's replay, an
+// input script that plays the session again exactly), and the replay a run
+// keeps of itself for the games it finishes.
 #include <cstdio>
 #include <string>
 
@@ -14,12 +14,6 @@ namespace {
 
 FILE* record = nullptr;
 bool record_prefix = false;  // an 0xE0 was the last byte recorded
-FILE* trace = nullptr;
-bool trace_in_blocks = false;
-// The lines not yet written, and room for one more past the block.
-constexpr size_t kTraceBlock = 64u << 10;
-char trace_lines[kTraceBlock + kTraceLineMax];
-size_t trace_kept = 0;
 bool replay_on = false;
 std::string replay;  // the run's replay so far (replay.h)
 
@@ -66,38 +60,11 @@ void SetRecord(FILE* f) {
   record_prefix = false;
 }
 
-namespace {
-void WriteTraceLines() {
-  if (trace && trace_kept) std::fwrite(trace_lines, 1, trace_kept, trace);
-  trace_kept = 0;
-}
-}  // namespace
-
-void SetTrace(FILE* f, bool in_blocks) {
-  WriteTraceLines();
-  trace = f;
-  trace_in_blocks = in_blocks;
-}
-FILE* Trace() { return trace; }
-
-char* TraceRoom(size_t n) {
-  if (trace_kept + n > sizeof trace_lines) WriteTraceLines();
-  return trace_lines + trace_kept;
-}
-
-void TraceLine(const char* end) {
-  trace_kept = static_cast<size_t>(end - trace_lines);
-  if (!trace_in_blocks || trace_kept >= kTraceBlock) WriteTraceLines();
-}
-
 void ResetRecord() {
   replay_on = false;
   replay.clear();
   record = nullptr;
   record_prefix = false;
-  trace = nullptr;
-  trace_in_blocks = false;
-  trace_kept = 0;
 }
 
 }  // namespace pc
