@@ -455,10 +455,13 @@ void AdoptFromData(const char* name, const std::string& path) {
 std::string PlayerFile(const char* name) {
   if (const PlayerEntry* e = Entry(name)) return e->in_memory ? "" : e->path;
   const std::string dir = PlayerDir();
-  if (dir.empty()) return "";
-  const std::string path = dir + "/" + name;
-  AdoptFromData(name, path);
-  return path;
+  return dir.empty() ? "" : dir + "/" + name;
+}
+
+void AdoptEarlierFile(const char* name) {
+  if (Entry(name)) return;  // kept elsewhere or in memory, or already read
+  const std::string path = PlayerFile(name);
+  if (!path.empty()) AdoptFromData(name, path);
 }
 
 FILE* OpenPlayerFile(const char* name, const char* what) {
@@ -473,6 +476,7 @@ FILE* OpenPlayerFile(const char* name, const char* what) {
     }
     return f;
   }
+  AdoptEarlierFile(name);
   const std::string path = PlayerFile(name);
   if (path.empty()) return nullptr;
   if (!e) {
@@ -510,6 +514,7 @@ bool SavePlayerFile(const char* name, Merge merge, const void* context, std::str
     e->present = true;
     return true;
   }
+  AdoptEarlierFile(name);
   const std::string path = PlayerFile(name);
   if (path.empty()) {
     *why = std::string("no home directory for ") + name;

@@ -104,6 +104,10 @@ std::string DirOf(const std::string& path);  // "." for a bare name
 // The path of a player's file on disk; empty when it is kept in memory, or
 // there is no place for it.
 std::string PlayerFile(const char* name);
+// The first look at a player's file in a run (at start-up, or its first
+// read or save): an earlier version's copy beside the data is taken over
+// when the player's directory is new (files.cpp).
+void AdoptEarlierFile(const char* name);
 // The player's files other than the ones a run saves with SavePlayerFile,
 // which goes the same way: under the lock of their directory, through a
 // temporary of their own beside the real file (a symbolic link followed),

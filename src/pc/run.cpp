@@ -327,6 +327,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   // Nobody will look at the display: the game need not draw it.
   if (!backend && o.shots.empty()) NoPictureDue();
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
+  AdoptEarlierFile(kScoreTable);
   // What killed saves of an earlier run left beside the player's files.
   RemoveStaleTemporaries(PlayerFile(kScoreTable));
   if (backend && !settings_path.empty()) RemoveStaleTemporaries(settings_path);
