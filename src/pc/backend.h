@@ -62,6 +62,9 @@ class Backend {
   // is due, 1 to 15 ms).
   virtual void Yield() = 0;
   virtual void SpeakerChanged(double hz) = 0;
+  // What the speaker has not played yet is dropped, and it is silent at once
+  // (a replay seeks): what comes next plays as from a fresh start.
+  virtual void SpeakerFlush() {}
   virtual void Persist() {}  // a player's file was saved: keep it (the web: browser storage)
   // Where this host keeps a player's files, when it is not the XDG data
   // directory (the web page: its storage). Empty: the XDG directory.

@@ -25,6 +25,14 @@ void NoPictureDue();
 void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
 void KeepSpeakerLog(bool on);
+// Every change of the speaker as a JSON line into `f` (--speaker-log):
+// {"retrace":N,"sound":HZ,"hz":REAL} for a tone (the frequency the game
+// asked for, and the timer chip's), {"retrace":N,"off":true} for silence.
+void SetSpeakerLog(FILE* f);
+// Told every change of the speaker (the export): its retrace and its
+// frequency, 0 for silence.
+using SpeakerListener = void (*)(uint64_t retrace, double hz);
+void SetSpeakerListener(SpeakerListener l);
 void AddScreenshot(uint64_t retrace, std::string path);
 // The pixels (0xRRGGBB) as a PNG file; false, with `why` ("PATH: reason"),
 // when it cannot be saved.

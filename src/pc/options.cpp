@@ -16,8 +16,8 @@ namespace {
 const char kUsage[] =
     "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
     "               [--mute] [--language es|en] [--headless] [--input FILE] [--frames N]\n"
-    "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE] [--help] "
-    "[--version]\n"
+    "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE]\n"
+    "               [--speaker-log FILE] [--help] [--version]\n"
     "       basurix --watch FILE\n"
     "       basurix --verify FILE\n"
     "       basurix --submit FILE --server URL\n"
@@ -39,6 +39,7 @@ const char kUsage[] =
     "  --frames N             end after N retraces\n"
     "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
     "  --trace FILE           write the game's trace (JSON Lines)\n"
+    "  --speaker-log FILE     write every change of the speaker (JSON Lines)\n"
     "  --record FILE          write this session's replay: its keys as an input script\n"
     "                         that plays it again exactly\n"
     "  --watch FILE           watch a replay as it was played (your keys are ignored)\n"
@@ -93,7 +94,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
                a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
                a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server" ||
-               a == "--watch" || a == "--language") {
+               a == "--watch" || a == "--language" || a == "--speaker-log") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -104,6 +105,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->input = v;
       } else if (a == "--trace") {
         o->trace = v;
+      } else if (a == "--speaker-log") {
+        o->speaker_log = v;
       } else if (a == "--record") {
         o->record = v;
       } else if (a == "--scores") {
@@ -142,6 +145,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       return fail("unknown option '" + Echo(a) + "' (see --help)");
     }
   }
+  // A run that ends before a screenshot's retrace could never take it.
+  for (const auto& s : o->shots)
+    if (o->frames && s.first > o->frames)
+      return fail("--screenshot " + std::to_string(s.first) + " comes after the run's end (--frames " +
+                  std::to_string(o->frames) + ")");
   if (!o->verify.empty() && !o->submit.empty())
     return fail("--verify and --submit do not go together");
   if (!o->submit.empty() && o->server.empty()) return fail("--submit needs --server URL");

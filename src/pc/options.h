@@ -22,6 +22,7 @@ struct Options {
   bool scale_given = false, fullscreen_given = false, mute_given = false, language_given = false;
   bool headless = false;
   std::string input, trace, record, scores;
+  std::string speaker_log;  // --speaker-log FILE: every change of the speaker, JSON lines
   std::string watch;                   // --watch FILE: a replay played in real time, keys ignored
   std::string verify, submit, server;  // tools.h
   uint64_t frames = 0;

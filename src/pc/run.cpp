@@ -283,12 +283,15 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
 
   FILE* trace = nullptr;
   FILE* record = nullptr;
+  FILE* speaker = nullptr;
   auto close_outputs = [&](std::string* why) {
     bool ok = true;
     std::string e;
     if (trace && !CloseOutput(trace, &e) && ok) ok = false, *why = "cannot write trace " + e;
     if (record && !CloseOutput(record, &e) && ok) ok = false, *why = "cannot write record " + e;
-    trace = record = nullptr;
+    if (speaker && !CloseOutput(speaker, &e) && ok)
+      ok = false, *why = "cannot write speaker log " + e;
+    trace = record = speaker = nullptr;
     return ok;
   };
   if (!o.trace.empty() && !(trace = OpenOutput(o.trace, &error)))
@@ -296,6 +299,10 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   if (!o.record.empty() && !(record = OpenOutput(o.record, &error))) {
     close_outputs(&error);
     return Fail("cannot write record " + error);
+  }
+  if (!o.speaker_log.empty() && !(speaker = OpenOutput(o.speaker_log, &error))) {
+    close_outputs(&error);
+    return Fail("cannot write speaker log " + error);
   }
 
   std::unique_ptr<Backend> backend;
@@ -335,6 +342,8 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   // a pass line is a few hundred bytes, and the lines go out in blocks.
   if (trace && backend) setvbuf(trace, nullptr, _IOLBF, 0);
   SetTrace(trace, !backend);
+  if (speaker) setvbuf(speaker, nullptr, backend ? _IOLBF : _IOFBF, backend ? 0 : 1 << 16);
+  SetSpeakerLog(speaker);
   if (record) {
     // The record is the run's replay: its header says how the run starts.
     ReplayStart start;
@@ -370,6 +379,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   backend.reset();
   SetTrace(nullptr);
   SetRecord(nullptr);
+  SetSpeakerLog(nullptr);
   const bool closed = close_outputs(&error);
   if (signalled) alarm(0);  // only what a signal armed (the web page's alarm(0) would ring at once)
   if (!closed) return Fail(error);

@@ -42,6 +42,19 @@ constexpr int kMaxLag = 4;
 constexpr char kIcon[] = "icon.rgba";
 constexpr int kIconSize = 64;
 
+// The sound card's block: about 21 ms. The changes' time stamps keep every
+// note its frames whatever the block, so the block is chosen for a busy
+// machine, where a smaller one runs dry.
+constexpr int kAudioBlock = 1024;
+// How long after its frame a change is played: the block, and the margin a
+// pass needs to hand over its change before the block that plays it is
+// asked for (a late one plays at once, and is counted).
+constexpr double kAudioMargin = 0.006;
+
+double Seconds(Clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
@@ -127,7 +140,10 @@ class SdlBackend final : public Backend {
   void Yield() override;
   void SpeakerChanged(double hz) override {
     speaker_hz_ = hz;
-    if (synth_) synth_->SetFrequency(hz);
+    if (stream_) stream_->Change(speaker_clock_.Stamp(Seconds(Clock::now()), kPeriod.count()), hz);
+  }
+  void SpeakerFlush() override {
+    if (stream_) stream_->Flush();
   }
   WindowState Window() const override;
 
@@ -211,9 +227,10 @@ class SdlBackend final : public Backend {
   int axis_of_[SDL_CONTROLLER_AXIS_MAX] = {};
 
   SDL_AudioDeviceID audio_ = 0;
-  std::unique_ptr<SpeakerSynth> synth_;
+  std::unique_ptr<SpeakerStream> stream_;
   bool audio_wanted_ = false;  // opened after the first frame is up
   double speaker_hz_ = 0;
+  SpeakerClock speaker_clock_;
   float gain_ = 1;
 
   // BASURIX_FRAME_LOG=FILE: steady-clock time stamps (ns) per presented frame,
@@ -225,6 +242,9 @@ class SdlBackend final : public Backend {
 
 SdlBackend::~SdlBackend() {
   if (audio_) SDL_CloseAudioDevice(audio_);
+  if (frame_log_path_ && stream_)
+    std::fprintf(stderr, "basurix: speaker %.1f ms behind its frames, %llu changes late\n",
+                 stream_->Latency() * 1000, static_cast<unsigned long long>(stream_->Late()));
   for (OpenedPad& p : pads_) SDL_GameControllerClose(p.controller);
   for (SDL_Texture* t : {texture_, sharp_, overlay_})
     if (t) SDL_DestroyTexture(t);
@@ -399,15 +419,16 @@ SDL_AudioDeviceID SdlBackend::OpenDevice() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;  // about 10 ms: the tunes follow the frames closely
+  want.samples = kAudioBlock;
   want.callback = AudioCallback;
   want.userdata = this;
-  SDL_AudioDeviceID dev =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   // A device opens paused: its thread calls back only once OpenAudio unpauses it.
   if (dev) {
-    synth_ = std::make_unique<SpeakerSynth>(have.freq);
-    synth_->SetFrequency(speaker_hz_);
+    const double block = static_cast<double>(have.samples) / have.freq;
+    stream_ = std::make_unique<SpeakerStream>(have.freq, block + kAudioMargin);
+    stream_->Change(speaker_clock_.Stamp(Seconds(Clock::now()), kPeriod.count()), speaker_hz_);
   }
   return dev;
 }
@@ -416,7 +437,7 @@ void SdlBackend::AudioCallback(void* self, Uint8* stream, int len) {
   auto* b = static_cast<SdlBackend*>(self);
   float* out = reinterpret_cast<float*>(stream);
   const int n = len / static_cast<int>(sizeof(float));
-  b->synth_->Render(out, n);
+  b->stream_->Render(out, n, Seconds(Clock::now()));
   if (b->gain_ != 1)
     for (int i = 0; i < n; ++i) out[i] *= b->gain_;
 }
@@ -627,9 +648,11 @@ void SdlBackend::WaitFrame() {
   if (now - deadline > kPeriod * kMaxLag) {
     base_ = now;
     frames_since_base_ = 0;
+    speaker_clock_.FrameBegan(Seconds(now));
     return;
   }
   std::this_thread::sleep_until(deadline);
+  speaker_clock_.FrameBegan(Seconds(deadline));
 }
 
 void SdlBackend::Send(SDL_Scancode key, bool down) {

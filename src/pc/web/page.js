@@ -225,6 +225,10 @@ var BasurixPage = (function () {
   // where the browser has AudioWorklet, else in a ScriptProcessor. A browser
   // lets sound start only at certain gestures (not a modifier key alone), so
   // every gesture of any kind tries again until it runs.
+  // The game stamps each change with its frame's time on this page's clock
+  // (performance.now()); it plays kSpeakerLatency later, at the sample of
+  // that time on the audio clock, so that every note lasts its frames.
+  var kSpeakerLatency = 0.02;  // s: more than the audio thread renders ahead at once
   var speakerHz = 0;
   var audio = null;
   var worklet = null;
@@ -234,6 +238,23 @@ var BasurixPage = (function () {
     return r.arrayBuffer();
   });
   synthBytes.catch(function () {});
+
+  // The audio clock less this page's, in seconds: the most it has been seen
+  // ahead (it moves on a block at a time), let down slowly for the two
+  // clocks' drift, and taken afresh after a gap (a context suspended).
+  var clockGap = null, clockSeen = 0;
+  function audioClockGap() {
+    var now = performance.now() / 1000;
+    var seen = audio.currentTime - now;
+    var kept = clockGap === null ? seen : clockGap - (now - clockSeen) * 2e-4;
+    clockGap = seen > kept || seen < kept - 0.05 ? seen : kept;
+    clockSeen = now;
+    return clockGap;
+  }
+  // The sample of the audio clock a change stamped `stamp` (ms) plays at.
+  function speakerSample(stamp) {
+    return (stamp / 1000 + audioClockGap() + kSpeakerLatency) * audio.sampleRate;
+  }
 
   function instantiateSynth(bytes) {
     return WebAssembly.compile(bytes).then(function (module) {
@@ -271,12 +292,13 @@ var BasurixPage = (function () {
         var x = instance.exports;
         if (x._initialize) x._initialize();
         x.basurix_speaker_start(audio.sampleRate);
-        x.basurix_speaker_frequency(speakerHz);
-        mainSynth = {exports: x, peak: 0, rendered: 0};
+        x.basurix_speaker_at(0, speakerHz);
+        mainSynth = {exports: x, peak: 0, rendered: 0, late: 0};
         var node = audio.createScriptProcessor(512, 0, 1);  // about 10 ms
         node.onaudioprocess = function (e) {
           var out = e.outputBuffer.getChannelData(0);
-          out.set(new Float32Array(x.memory.buffer, x.basurix_speaker_render(out.length), out.length));
+          var from = Math.round(e.playbackTime * audio.sampleRate);
+          out.set(new Float32Array(x.memory.buffer, x.basurix_speaker_render(out.length, from), out.length));
           for (var i = 0; i < out.length; ++i) mainSynth.peak = Math.max(mainSynth.peak, Math.abs(out[i]));
           mainSynth.rendered += out.length;
         };
@@ -288,10 +310,22 @@ var BasurixPage = (function () {
     window.addEventListener(type, startAudio, true);
   });
 
-  function speaker(hz) {
+  function speaker(hz, stamp) {
     speakerHz = hz;
-    if (worklet) worklet.port.postMessage({hz: hz});
-    else if (mainSynth) mainSynth.exports.basurix_speaker_frequency(hz);
+    if (!worklet && !mainSynth) return;
+    var at = speakerSample(stamp === undefined ? performance.now() : stamp);
+    if (worklet) {
+      worklet.port.postMessage({hz: hz, at: at});
+    } else {
+      if (at < audio.currentTime * audio.sampleRate) ++mainSynth.late;
+      mainSynth.exports.basurix_speaker_at(at, hz);
+    }
+  }
+  // A seek: what waits is dropped, and the speaker is silent at once.
+  function speakerFlush() {
+    speakerHz = 0;
+    if (worklet) worklet.port.postMessage({flush: true});
+    else if (mainSynth) mainSynth.exports.basurix_speaker_flush();
   }
 
   function audioStats() {
@@ -302,7 +336,8 @@ var BasurixPage = (function () {
       });
     }
     if (mainSynth) {
-      var s = {kind: 'script', state: audio.state, peak: mainSynth.peak, rendered: mainSynth.rendered};
+      var s = {kind: 'script', state: audio.state, peak: mainSynth.peak, rendered: mainSynth.rendered,
+               late: mainSynth.late};
       mainSynth.peak = 0;
       return Promise.resolve(s);
     }
@@ -759,6 +794,7 @@ var BasurixPage = (function () {
     nextInput: function () { return inputs.length ? inputs.shift() : -1; },
     replayUrl: replayUrl,
     speaker: speaker,
+    speakerFlush: speakerFlush,
     hidden: hidden,
     paused: function (on) { overlay.hidden = !on; },
     sleep: sleep,

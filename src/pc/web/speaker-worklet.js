@@ -1,21 +1,30 @@
 // The speaker in the page's audio thread: speaker.wasm (the native build's
-// synthesis) renders every block; the game's frequency changes come as
-// messages and take effect at the next block, about 3 ms later.
+// synthesis) renders every block, each change of the game's at the sample
+// page.js worked out for it on this thread's clock (currentFrame).
 class BasurixSpeaker extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.synth = null;
-    this.hz = options.processorOptions.hz || 0;
+    this.waiting = [];  // changes that came before the module
     this.peak = 0;
     this.rendered = 0;
+    this.late = 0;
+    const hz = options.processorOptions.hz || 0;
+    if (hz) this.waiting.push({at: 0, hz: hz});
     this.port.onmessage = (e) => {
       const m = e.data;
+      if (m.flush) {
+        this.waiting = [];
+        if (this.synth) this.synth.basurix_speaker_flush();
+      }
       if (m.hz !== undefined) {
-        this.hz = m.hz;
-        if (this.synth) this.synth.basurix_speaker_frequency(m.hz);
+        if (m.at < currentFrame) ++this.late;
+        if (this.synth) this.synth.basurix_speaker_at(m.at, m.hz);
+        else this.waiting.push(m);
       }
       if (m.stats) {
-        this.port.postMessage({peak: this.peak, rendered: this.rendered, rate: sampleRate});
+        this.port.postMessage({peak: this.peak, rendered: this.rendered, rate: sampleRate,
+                               late: this.late});
         this.peak = 0;
       }
     };
@@ -28,7 +37,8 @@ class BasurixSpeaker extends AudioWorkletProcessor {
       const x = instance.exports;
       if (x._initialize) x._initialize();
       x.basurix_speaker_start(sampleRate);
-      x.basurix_speaker_frequency(this.hz);
+      for (const m of this.waiting) x.basurix_speaker_at(m.at, m.hz);
+      this.waiting = [];
       this.synth = x;
     });
   }
@@ -36,7 +46,7 @@ class BasurixSpeaker extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     if (!this.synth) return true;  // silence until the module is there
-    const at = this.synth.basurix_speaker_render(out.length);
+    const at = this.synth.basurix_speaker_render(out.length, currentFrame);
     out.set(new Float32Array(this.synth.memory.buffer, at, out.length));
     for (let i = 0; i < out.length; ++i) this.peak = Math.max(this.peak, Math.abs(out[i]));
     this.rendered += out.length;

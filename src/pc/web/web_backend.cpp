@@ -13,6 +13,7 @@
 #include "pc/backend.h"
 #include "pc/pad.h"
 #include "pc/pc.h"
+#include "pc/synth.h"
 #include "pc/web/keymap.h"
 #include "pc/web/pad.h"
 
@@ -28,7 +29,10 @@ EM_JS(void, basurix_present, (const uint8_t* rgba, int w, int h, double frame, i
 // The page's input as numbers: a keyboard byte (0..255), a pad's button or
 // direction (kPadButton, kPadDirection), or -1 when nothing waits.
 EM_JS(int, basurix_next_input, (), { return BasurixPage.nextInput(); });
-EM_JS(void, basurix_speaker, (double hz), { BasurixPage.speaker(hz); });
+// The speaker at `hz` (0: off) from `stamp`, the page's clock (ms) of the
+// frame it belongs to.
+EM_JS(void, basurix_speaker, (double hz, double stamp), { BasurixPage.speaker(hz, stamp); });
+EM_JS(void, basurix_speaker_flush, (), { BasurixPage.speakerFlush(); });
 EM_JS(void, basurix_persist, (), { BasurixPage.persist(); });
 EM_JS(void, basurix_define_key, (const char* code, int scan), {
   BasurixPage.defineKey(UTF8ToString(code), scan);
@@ -93,6 +97,7 @@ class WebBackend final : public Backend {
     // neither show the picture nor hear a key.
     double wait = deadline - now;
     basurix_sleep(wait > 0 ? wait : 0);
+    speaker_clock_.FrameBegan(deadline / 1000);
   }
 
   void Pump() override {
@@ -119,7 +124,10 @@ class WebBackend final : public Backend {
     basurix_sleep(1);
   }
 
-  void SpeakerChanged(double hz) override { basurix_speaker(hz); }
+  void SpeakerChanged(double hz) override {
+    basurix_speaker(hz, 1000 * speaker_clock_.Stamp(emscripten_get_now() / 1000, kPeriod / 1000));
+  }
+  void SpeakerFlush() override { basurix_speaker_flush(); }
   void Persist() override { basurix_persist(); }
   std::string PlayerDir() const override { return kSaveDir; }
 
@@ -153,6 +161,7 @@ class WebBackend final : public Backend {
   }
 
   std::vector<uint32_t> rgba_;
+  pc::SpeakerClock speaker_clock_;
   double shown_ = 0;
   double base_ = 0;
   uint64_t frames_ = 0;

@@ -23,6 +23,7 @@
 #include "pc/machine.h"
 #include "pc/pad.h"
 #include "pc/sdl/sdl_backend.h"
+#include "pc/speaker_notes.h"
 
 namespace {
 
@@ -404,6 +405,37 @@ TEST_F(Backend, VolumeScalesTheSpeaker) {
   const double dbfs = 10 * std::log10(sum / 21600);
   EXPECT_GT(dbfs, -33);
   EXPECT_LT(dbfs, -29);
+}
+
+// What the sound card got, as the game's passes play one-frame notes parted
+// by one-frame silences: every note its frame long and two frames after the
+// one before, whatever the card's block (SDL's disk stand-in asks for them
+// by its own clock, which is a sleep).
+TEST_F(Backend, EachNoteLastsItsFrame) {
+  Open(false);
+  for (int i = 0; i < 20; ++i) pc::WaitRetrace();  // the sound card is open
+  const unsigned hz[] = {1000, 900, 800, 700, 600, 500, 400, 300, 1200, 200};
+  for (int round = 0; round < 3; ++round)
+    for (unsigned h : hz) {
+      pc::Sound(h);
+      pc::WaitRetrace();
+      pc::NoSound();
+      pc::WaitRetrace();
+    }
+  for (int i = 0; i < 20; ++i) pc::WaitRetrace();
+  pc::SetBackend(nullptr);
+  backend_.reset();
+
+  const std::vector<float> v = Samples();
+  const std::vector<speaker_notes::Note> notes = speaker_notes::Notes(v, 48000);
+  ASSERT_EQ(notes.size(), 30u);
+  const double frame_ms = 1000 / pc::kRetraceHz;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_NEAR((notes[i].end - notes[i].onset) / 48.0, frame_ms, 1.0) << i;
+    if (i) {
+      EXPECT_NEAR((notes[i].onset - notes[i - 1].onset) / 48.0, 2 * frame_ms, 1.0) << i;
+    }
+  }
 }
 
 }  // namespace
