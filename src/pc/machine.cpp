@@ -15,6 +15,7 @@ bool polling = false;   // inside a key poll, between two retraces
 bool stopping = false;  // a Quit is on its way out
 uint64_t stop_retrace = 0;
 bool picture_due = true;
+void (*retrace_listener)(uint64_t) = nullptr;
 
 void PumpHost() {
   if (backend) backend->Pump();
@@ -50,6 +51,7 @@ bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5
 Backend* CurrentBackend() { return backend; }
 void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }
+void SetRetraceListener(void (*listener)(uint64_t)) { retrace_listener = listener; }
 uint64_t Retraces() { return retraces; }
 uint64_t ReplayRetrace() { return retraces + (polling ? 1 : 0); }
 bool Stopping() { return stopping; }
@@ -73,6 +75,7 @@ void WaitRetrace() {
   }
   ++retraces;
   TakeScreenshots(retraces);
+  if (retrace_listener) retrace_listener(retraces);
   if (frame_limit && retraces >= frame_limit) Stop();
   PumpHost();
   DeliverDue();
@@ -102,6 +105,7 @@ void Reset() {
   polling = stopping = false;
   stop_retrace = 0;
   picture_due = true;
+  retrace_listener = nullptr;
   ResetVga();
   ResetKeyboard();
   ResetScript();

@@ -33,6 +33,8 @@ void SetSpeakerLog(FILE* f);
 // frequency, 0 for silence.
 using SpeakerListener = void (*)(uint64_t retrace, double hz);
 void SetSpeakerListener(SpeakerListener l);
+// Told every retrace (the export), after its screenshots: the retrace's number.
+void SetRetraceListener(void (*listener)(uint64_t retrace));
 void AddScreenshot(uint64_t retrace, std::string path);
 // The pixels (0xRRGGBB) as a PNG file; false, with `why` ("PATH: reason"),
 // when it cannot be saved.

@@ -5,6 +5,7 @@
 
 #include "pc/language.h"
 #include "pc/parts.h"
+#include "pc/pc.h"
 
 #ifndef BASURIX_INSTALL_DATADIR
 #define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
@@ -20,6 +21,8 @@ const char kUsage[] =
     "               [--speaker-log FILE] [--help] [--version]\n"
     "       basurix --watch FILE\n"
     "       basurix --verify FILE\n"
+    "       basurix --export REPLAY OUT.mp4|OUT.webm|OUT.gif [--export-scale N]\n"
+    "               [--from WHEN] [--to WHEN]\n"
     "       basurix --submit FILE --server URL\n"
     "\n"
     "  --data DIR             where the game data is (default: the current directory\n"
@@ -44,6 +47,10 @@ const char kUsage[] =
     "                         that plays it again exactly\n"
     "  --watch FILE           watch a replay as it was played (your keys are ignored)\n"
     "  --verify FILE          play a replay headless; one JSON line per finished game\n"
+    "  --export REPLAY OUT    write a replay as a video with its sound, headless\n"
+    "  --export-scale N       the video's pixels, N times the game's, 1..8 (default 3)\n"
+    "  --from WHEN, --to WHEN the part of the replay to export: a frame number, or a\n"
+    "                         time from its start (90s, 1:30, 1:30.5)\n"
     "  --submit FILE          send the last finished game of a replay to a score server\n"
     "  --server URL           the score server (http://HOST:PORT)\n"
     "  --version              the version and the digest of the game data\n";
@@ -57,6 +64,38 @@ bool ParseCount(const std::string& s, uint64_t* v) {
   *v = n;
   return true;
 }
+
+// A moment of a replay: a frame number (from 1), or a time from its start
+// in seconds ("90s", "12.5s") or minutes and seconds ("1:30", "1:30.5"),
+// which is the frame on the screen then.
+bool ParseWhen(const std::string& s, uint64_t* frame) {
+  const size_t colon = s.find(':');
+  const bool seconds = !s.empty() && s.back() == 's';
+  if (colon == std::string::npos && !seconds) return ParseCount(s, frame) && *frame >= 1;
+  const std::string body = seconds ? s.substr(0, s.size() - 1) : s;
+  double minutes = 0, secs = 0;
+  auto number = [](const std::string& n, double* v) {
+    if (n.empty() || n.size() > 12 || n.find_first_not_of("0123456789.") != std::string::npos ||
+        n[0] == '.')
+      return false;
+    char* end = nullptr;
+    *v = std::strtod(n.c_str(), &end);
+    return *end == 0;
+  };
+  if (colon != std::string::npos) {
+    if (seconds || !number(body.substr(0, colon), &minutes) ||
+        body.substr(0, colon).find('.') != std::string::npos ||
+        !number(body.substr(colon + 1), &secs) || secs >= 60)
+      return false;
+  } else if (!number(body, &secs)) {
+    return false;
+  }
+  const double t = minutes * 60 + secs;
+  if (t > 1e7) return false;
+  *frame = static_cast<uint64_t>(t * kRetraceHz) + 1;
+  return true;
+}
+
 
 }  // namespace
 
@@ -91,10 +130,16 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
       o->window.mute = o->mute_given = true;
     } else if (a == "--headless") {
       o->headless = true;
+    } else if (a == "--export") {
+      if (i + 2 >= argc || !argv[i + 1] || !argv[i + 2] || !*argv[i + 1] || !*argv[i + 2])
+        return fail("--export needs a replay and a video file: --export REPLAY OUT.mp4");
+      o->export_replay = argv[++i];
+      o->export_out = argv[++i];
     } else if (a == "--data" || a == "--input" || a == "--trace" || a == "--record" ||
                a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
                a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server" ||
-               a == "--watch" || a == "--language" || a == "--speaker-log") {
+               a == "--watch" || a == "--language" || a == "--speaker-log" || a == "--export-scale" ||
+               a == "--from" || a == "--to") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -130,6 +175,14 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
           return fail("--scale wants 1..16, not '" + Echo(v) + "'");
         o->window.scale = static_cast<int>(n);
         o->scale_given = true;
+      } else if (a == "--export-scale") {
+        if (!ParseCount(v, &n) || n < 1 || n > 8)
+          return fail("--export-scale wants 1..8, not '" + Echo(v) + "'");
+        o->export_scale = static_cast<int>(n);
+        o->export_scale_given = true;
+      } else if (a == "--from" || a == "--to") {
+        if (!ParseWhen(v, a == "--from" ? &o->from : &o->to))
+          return fail(a + " wants a frame number or a time (90s, 1:30), not '" + Echo(v) + "'");
       } else if (a == "--frames") {
         if (!ParseCount(v, &n) || n < 1)
           return fail("--frames wants a positive count, not '" + Echo(v) + "'");
@@ -150,6 +203,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
     if (o->frames && s.first > o->frames)
       return fail("--screenshot " + std::to_string(s.first) + " comes after the run's end (--frames " +
                   std::to_string(o->frames) + ")");
+  if (o->export_replay.empty() && (o->export_scale_given || o->from || o->to))
+    return fail("--export-scale, --from and --to go with --export REPLAY OUT");
+  if (o->from && o->to && o->to < o->from) return fail("--to comes before --from");
   if (!o->verify.empty() && !o->submit.empty())
     return fail("--verify and --submit do not go together");
   if (!o->submit.empty() && o->server.empty()) return fail("--submit needs --server URL");

@@ -25,6 +25,12 @@ struct Options {
   std::string speaker_log;  // --speaker-log FILE: every change of the speaker, JSON lines
   std::string watch;                   // --watch FILE: a replay played in real time, keys ignored
   std::string verify, submit, server;  // tools.h
+  // --export REPLAY OUT: the replay as a video, its pictures magnified
+  // export_scale times, from frame `from` to frame `to` (0: its start, its end).
+  std::string export_replay, export_out;
+  int export_scale = 3;
+  bool export_scale_given = false;
+  uint64_t from = 0, to = 0;
   uint64_t frames = 0;
   std::vector<std::pair<uint64_t, std::string>> shots;
 };

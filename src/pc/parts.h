@@ -40,6 +40,23 @@ struct NetEntry {
   void (*stop)(bool on);
 };
 const NetEntry* Net(std::string* error);
+// A replay's video (--export), from basurix-export.so (export_entry.cpp):
+struct ExportEntry {
+  // The video file at `path` (.mp4, .webm or .gif: its kind by its name),
+  // its pictures the display magnified `scale` times; nullptr, with `error`
+  // set, when it cannot be written. Nothing is at `path` until `close`.
+  void* (*open)(const std::string& path, int scale, std::string* error);
+  // The game's next frame: the display as it was shown, w x h, 0xRRGGBB;
+  // and, in the 320x200 mode, its display memory and colours (else nullptr).
+  bool (*frame)(void* video, const uint32_t* px, int w, int h, const uint8_t* index,
+                const uint32_t* colours, std::string* error);
+  // The speaker at `hz` (0: off) from the start of frame `frame`, counted
+  // from the video's first; changes come in order, each before its frame.
+  void (*speaker)(void* video, uint64_t frame, double hz);
+  // Finishes the file (`keep`) or throws it away; frees the video either way.
+  bool (*close)(void* video, bool keep, std::string* error);
+};
+const ExportEntry* Exporter(std::string* error);
 
 // module/load.cpp: the backend in the module basurix-NAME.so, loaded now;
 // nullptr with `error` set to one line when there is none or it cannot open.

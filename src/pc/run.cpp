@@ -277,6 +277,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   }
   if (!o.verify.empty()) return Verify(o, game);
   if (!o.submit.empty()) return Submit(o, game);
+  if (!o.export_replay.empty()) return Export(o, game);
   for (const auto& s : o.shots)
     if (!CanReplace(s.second, "screenshot", &error)) return Fail(error);
   if (!o.scores.empty() && !CanUseScores(o.scores, &error)) return Fail(error);

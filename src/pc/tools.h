@@ -30,6 +30,8 @@ bool PlayToLastGame(const Options& o, int (*game)(), FinishedGame* last, std::st
                     std::string* error);
 // --submit FILE --server URL; returns the exit status.
 int Submit(const Options& o, int (*game)());
+// --export REPLAY OUT; returns the exit status.
+int Export(const Options& o, int (*game)());
 
 // run.cpp: an input script's text (at most 64 MiB), or false with `error`.
 // It must be a plain file; with `piped` (a tool's input: --verify, --submit)

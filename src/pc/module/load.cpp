@@ -19,6 +19,7 @@
 // A program with the tools' modules linked in (the tests) has these; the
 // game has not.
 extern "C" const pc::NetEntry basurix_net __attribute__((weak));
+extern "C" const pc::ExportEntry basurix_export __attribute__((weak));
 
 namespace pc {
 namespace {
@@ -89,6 +90,9 @@ const Entry* Module(const Entry* linked, const char* name, const char* symbol, s
 
 const NetEntry* Net(std::string* error) {
   return Module(&basurix_net, "net", "basurix_net", error);
+}
+const ExportEntry* Exporter(std::string* error) {
+  return Module(&basurix_export, "export", "basurix_export", error);
 }
 
 }  // namespace pc

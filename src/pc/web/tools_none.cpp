@@ -31,6 +31,7 @@ bool BeginReplay(std::string* error) {
 bool SameGame(const ReplayStart&, const std::string&, std::string*, std::string*) { return true; }
 int Verify(const Options&, int (*)()) { return NotHere("--verify"); }
 int Submit(const Options&, int (*)()) { return NotHere("--submit"); }
+int Export(const Options&, int (*)()) { return NotHere("--export"); }
 bool StartSubmitting(const std::string&, std::string* error) {
   *error = "the web page sends no scores";
   return false;
