@@ -125,6 +125,11 @@ class Video {
   std::vector<float> pcm_;   // rendered, not yet encoded
   int64_t rendered_ = 0;     // samples rendered
   int64_t audio_pts_ = 0;    // samples handed to the encoder
+  // Where the sound's first sample is stamped: a WebM's reader takes the
+  // encoder's priming (Opus's 6.5 ms) off its first block's time as well as
+  // off its samples, so the sound is stamped that much later to start with
+  // the first picture. An MP4's edit list says it once.
+  int64_t audio_delay_ = 0;
   uint64_t frames_ = 0;      // the game's frames received
   int64_t gif_frames_ = 0;   // the GIF's frames written
 };
@@ -243,6 +248,7 @@ bool Video::AddAudio(const char* name, std::string* error) {
                           AV_SAMPLE_FMT_FLT, kAudioRate, 0, nullptr) < 0 ||
       swr_init(swr_) < 0)
     return Fail(error, "cannot convert the sound for the encoder");
+  if (EndsWith(path_, ".webm")) audio_delay_ = aenc_->initial_padding;
   timeline_ = std::make_unique<pc::SpeakerTimeline>(kAudioRate);
   return true;
 }
@@ -285,7 +291,7 @@ bool Video::Sound(int64_t until, bool last, std::string* error) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm_.data() + used);
     if (swr_convert(swr_, aframe_->data, n, &in, n) != n)
       return Fail(error, "cannot convert the sound for the encoder");
-    aframe_->pts = audio_pts_;
+    aframe_->pts = audio_pts_ + audio_delay_;
     audio_pts_ += n;
     used += static_cast<size_t>(n);
     if (!Encode(aenc_, ast_, aframe_, error)) return false;
@@ -320,10 +326,26 @@ bool Video::Picture(const uint32_t* px, int w, int h, const uint8_t* index_in,
   if (av_frame_make_writable(vframe_) < 0) return Fail(error, "out of memory for the video");
   if (gif_ && index_in && colours) {
     // The display's own memory and colours: the GIF's palette changes only
-    // when the game's does, and the encoder writes only what changed.
-    Magnify(index_in, w, h, vframe_->data[0], W, H, vframe_->linesize[0]);
+    // when the game's does, and the encoder writes only what changed. An
+    // entry whose colour an earlier one has already is drawn with that one:
+    // the encoder keeps one entry of each colour, and would draw the
+    // others with its first.
     uint32_t* palette = reinterpret_cast<uint32_t*>(vframe_->data[1]);
-    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | colours[i];
+    uint8_t first[256];
+    bool twice = false;
+    std::unordered_map<uint32_t, uint8_t> seen;
+    for (int i = 0; i < 256; ++i) {
+      palette[i] = 0xFF000000u | colours[i];
+      first[i] = seen.emplace(colours[i], static_cast<uint8_t>(i)).first->second;
+      twice = twice || first[i] != i;
+    }
+    const uint8_t* in = index_in;
+    if (twice) {
+      index_.resize(static_cast<size_t>(w) * h);
+      for (size_t i = 0; i < index_.size(); ++i) index_[i] = first[index_in[i]];
+      in = index_.data();
+    }
+    Magnify(in, w, h, vframe_->data[0], W, H, vframe_->linesize[0]);
     return true;
   }
   std::vector<uint8_t>& index = index_;
