@@ -307,6 +307,27 @@ function periods(stamps, longest = Infinity) {
   const mean = d.reduce((s, v) => s + v, 0) / Math.max(1, d.length);
   return {n: d.length, mean, p99: d[Math.floor(d.length * 0.99)] ?? 0, max: d[d.length - 1] ?? 0};
 }
+// The sounds in a recording of the speaker, each from its first edge (a
+// step between two samples of more than 0.02; the wave's edges come every
+// half period) to its last, a sound ending where 6 ms pass without one: in ms.
+function soundLengths(rec) {
+  const x = rec.samples, edges = [];
+  for (let i = 1; i < x.length; ++i) {
+    if (Math.abs(x[i] - x[i - 1]) <= 0.02) continue;
+    if (!edges.length || i - edges[edges.length - 1] > 3) edges.push(i);
+    else edges[edges.length - 1] = i;
+  }
+  const gap = 0.006 * rec.rate, lengths = [];
+  for (let a = 0; a < edges.length;) {
+    let b = a;
+    while (b + 1 < edges.length && edges[b + 1] - edges[b] <= gap) ++b;
+    // Whole sounds only: none cut by the recording's start or end.
+    if (edges[a] > gap && edges[b] < x.length - gap) lengths.push((edges[b] - edges[a]) * 1000 / rec.rate);
+    a = b + 1;
+  }
+  return lengths;
+}
+
 const firstRow = (table) => table ? Buffer.from(table.slice(0, 10)).toString('latin1').replace(/\0.*$/s, '') : '';
 const started = Date.now();
 
@@ -392,7 +413,9 @@ async function desk() {
   check(firstPass.lv === 0 && firstPass.vi === 3, `the game is on: level ${firstPass.lv}, ${firstPass.vi} lives`);
   check(!(await t.trace()).some((e) => e.ev === 'pass' && e.k.includes(28)), 'Alt+Enter\'s Enter never reached the game');
 
-  // Steering: against the way it goes, then down and up where it can.
+  // Steering: against the way it goes, then down and up where it can; what
+  // the speaker plays meanwhile is recorded (below).
+  const recording = page.evaluate(() => window.basurix.audioRecord(2));
   let before = (await t.passes()).length;
   await hold(page, 'ArrowLeft', 600);
   await hold(page, 'ArrowDown', 500);
@@ -409,6 +432,23 @@ async function desk() {
   const sound = await page.evaluate(() => window.basurix.audio());
   check(sound.state === 'running' && sound.rendered > 0, `audio runs (${sound.kind}, ${sound.state}, ${sound.rendered} samples)`);
   check(sound.peak > 0.02, `the speaker was heard: peak ${sound.peak.toFixed(3)}`);
+  // Each tune's note lasts its pass: a sound (a tune, or the in-force tune's
+  // four-frame tones) lasts a whole number of frames, to the millisecond,
+  // whatever blocks the audio thread renders.
+  const rec = await recording;
+  if (rec) {
+    const frame = 1000 / (25175000 / (800 * 449));
+    const lengths = soundLengths(rec);
+    // Within a millisecond, and the fifth of a percent the page's clock and
+    // the audio clock may drift apart over a long sound.
+    const off = lengths.filter((l) => Math.abs(l - Math.round(l / frame) * frame) > 1 + l * 0.002);
+    const stats = await page.evaluate(() => window.basurix.audio());
+    check(lengths.length >= 3 && !off.length, `every sound lasts whole frames, within 1 ms ` +
+          `(${lengths.length} sounds: ${lengths.map((l) => (l / frame).toFixed(2)).join(' ')} frames; ` +
+          `${stats.late} changes late)`);
+  } else {
+    check(sound.kind !== 'worklet', 'the worklet records what it plays');
+  }
   const sounded = (await t.passes()).length;
   await hold(page, 'F5', 150);
   await sleep(300);

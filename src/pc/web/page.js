@@ -228,7 +228,7 @@ var BasurixPage = (function () {
   // The game stamps each change with its frame's time on this page's clock
   // (performance.now()); it plays kSpeakerLatency later, at the sample of
   // that time on the audio clock, so that every note lasts its frames.
-  var kSpeakerLatency = 0.02;  // s: more than the audio thread renders ahead at once
+  var kSpeakerLatency = 0.025;  // s: more than the audio thread renders ahead at once
   var speakerHz = 0;
   var audio = null;
   var worklet = null;
@@ -239,15 +239,17 @@ var BasurixPage = (function () {
   });
   synthBytes.catch(function () {});
 
-  // The audio clock less this page's, in seconds: the most it has been seen
-  // ahead (it moves on a block at a time), let down slowly for the two
-  // clocks' drift, and taken afresh after a gap (a context suspended).
+  // The audio clock less this page's, in seconds, looked at 20 times a
+  // second and at every change: the audio clock moves on a block at a time,
+  // so its distance is averaged over two seconds (which follows the two
+  // clocks' drift and never jumps), and taken afresh after a gap (a context
+  // suspended, or not yet running).
   var clockGap = null, clockSeen = 0;
   function audioClockGap() {
     var now = performance.now() / 1000;
     var seen = audio.currentTime - now;
-    var kept = clockGap === null ? seen : clockGap - (now - clockSeen) * 2e-4;
-    clockGap = seen > kept || seen < kept - 0.05 ? seen : kept;
+    if (clockGap === null || Math.abs(seen - clockGap) > 0.1) clockGap = seen;
+    else clockGap += (seen - clockGap) * (1 - Math.exp(-(now - clockSeen) / 2));
     clockSeen = now;
     return clockGap;
   }
@@ -279,6 +281,7 @@ var BasurixPage = (function () {
       audio = new AudioContextClass();
     }
     if (audio.resume) audio.resume().catch(function () {});
+    setInterval(audioClockGap, 50);
     synthBytes.then(function (bytes) {
       if (audio.audioWorklet && typeof AudioWorkletNode === 'function') {
         return audio.audioWorklet.addModule(near('speaker-worklet.js')).then(function () {
@@ -342,6 +345,18 @@ var BasurixPage = (function () {
       return Promise.resolve(s);
     }
     return Promise.resolve({kind: 'none', state: audio ? audio.state : 'none'});
+  }
+
+  // The next `seconds` of what the speaker plays (the worklet's), for the
+  // browser test: {rate, samples}; null without a worklet.
+  function audioRecord(seconds) {
+    if (!worklet) return Promise.resolve(null);
+    return new Promise(function (resolve) {
+      worklet.port.onmessage = function (e) {
+        if (e.data.recorded) resolve({rate: audio.sampleRate, samples: Array.from(e.data.recorded)});
+      };
+      worklet.port.postMessage({record: Math.round(seconds * audio.sampleRate)});
+    });
   }
 
   // ---- Full screen ---------------------------------------------------------------
@@ -779,6 +794,7 @@ var BasurixPage = (function () {
     saveDir: function () { return saveDir; },
     saves: function () { return saves; },
     audio: audioStats,
+    audioRecord: audioRecord,
     ended: function () { return ended; },
     paused: function () { return !overlay.hidden; },
     touch: function () { return touchUi; },

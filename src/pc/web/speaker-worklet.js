@@ -9,6 +9,8 @@ class BasurixSpeaker extends AudioWorkletProcessor {
     this.peak = 0;
     this.rendered = 0;
     this.late = 0;
+    this.recording = null;  // the next samples, kept for the page's test
+    this.recorded = 0;
     const hz = options.processorOptions.hz || 0;
     if (hz) this.waiting.push({at: 0, hz: hz});
     this.port.onmessage = (e) => {
@@ -21,6 +23,10 @@ class BasurixSpeaker extends AudioWorkletProcessor {
         if (m.at < currentFrame) ++this.late;
         if (this.synth) this.synth.basurix_speaker_at(m.at, m.hz);
         else this.waiting.push(m);
+      }
+      if (m.record) {
+        this.recording = new Float32Array(m.record);
+        this.recorded = 0;
       }
       if (m.stats) {
         this.port.postMessage({peak: this.peak, rendered: this.rendered, rate: sampleRate,
@@ -50,6 +56,15 @@ class BasurixSpeaker extends AudioWorkletProcessor {
     out.set(new Float32Array(this.synth.memory.buffer, at, out.length));
     for (let i = 0; i < out.length; ++i) this.peak = Math.max(this.peak, Math.abs(out[i]));
     this.rendered += out.length;
+    if (this.recording) {
+      const n = Math.min(out.length, this.recording.length - this.recorded);
+      this.recording.set(out.subarray(0, n), this.recorded);
+      this.recorded += n;
+      if (this.recorded === this.recording.length) {
+        this.port.postMessage({recorded: this.recording});
+        this.recording = null;
+      }
+    }
     return true;
   }
 }
