@@ -22,6 +22,9 @@ check "--frames wants" --headless --frames 0
 check "--scale wants" --scale 99 --headless
 check "--language wants es or en, not 'fr'" --headless --language fr
 check "--screenshot wants" --headless --screenshot nonsense
+# A screenshot the run ends before: said before anything runs.
+check "--screenshot 20 comes after the run's end (--frames 10)" --headless --data "$data" --screenshot "20:$tmp/shot.png" --frames 10
+check "--screenshot 11 comes after" --headless --data "$data" --frames 10 --screenshot "11:$tmp/shot.png" --screenshot "10:$tmp/shot.png"
 check "needs a value" --headless --data
 check "cannot read input script $tmp/none.keys" --headless --input "$tmp/none.keys" --trace "$tmp/trace"
 check "$tmp/bad.keys:2: unknown event 'jump'" --headless --input "$tmp/bad.keys" --trace "$tmp/trace" --screenshot "1:$tmp/shot.png"
@@ -31,6 +34,8 @@ check "--server goes with --submit FILE" --headless --server http://127.0.0.1:18
 check "--verify and --submit do not go together" --verify "$tmp/good.keys" --submit "$tmp/good.keys" --server x
 check "cannot read input script $tmp/none.keys" --data "$data" --verify "$tmp/none.keys"
 check "cannot write record $tmp/nowhere/r" --headless --data "$data" --record "$tmp/nowhere/r"
+# The run's last frame is one a screenshot can still take.
+"$bin" --headless --data "$data" --frames 10 --screenshot "10:$tmp/last.png" && test -s "$tmp/last.png" || fail=1
 "$bin" --help > "$tmp/help" || fail=1
 grep -q -- "--screenshot" "$tmp/help" || fail=1
 "$bin" --version | grep -q '^basurix ' || fail=1
