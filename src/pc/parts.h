@@ -83,6 +83,9 @@ std::vector<std::string> Words(const std::string& line);
 // vga.cpp: the display as shown now, as palette indexes (w x h) and the 256
 // colours they stand for (8 bits a component): the same picture as Snapshot.
 void IndexedSnapshot(std::vector<uint8_t>* index, uint8_t rgb[768], int* w, int* h);
+// The mode set last: the export takes the display memory as its picture only in
+// the 320x200 mode.
+Mode GetMode();
 
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed

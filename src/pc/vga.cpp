@@ -51,6 +51,8 @@ void SetMode(Mode m) {
   ResetVgaRegisters(m);
 }
 
+Mode GetMode() { return mode; }
+
 void NoteDisplayWrite(const uint8_t* at, int w, int h) {
   const std::ptrdiff_t from = at - vram;
   if (from < 0 || from >= kScreenBytes || w <= 0 || h <= 0) return;
