@@ -216,6 +216,20 @@ if command -v valgrind >/dev/null; then
   row "Instructions, 20 levels of 4000 frames (callgrind)" "-" "$n" "${o:--}" "$(ratio "$n" "$o")"
 fi
 
+# The theatre: a seek anywhere in a replay of all 20 levels (after its scan),
+# against the game played from its start to the frame sought.
+if [ -x "$BUILD/bench/seek_bench" ]; then
+  out=$("$BUILD/bench/seek_bench" --data "$DATA")
+  ms() { echo "$out" | grep "^$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == "median") print $(i + 1) }'; }
+  span() { echo "$out" | grep "^$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == "range") print $(i + 1) ".." $(i + 3) }'; }
+  floor=$(ms floor)
+  for way in back forward; do
+    row "Theatre, 20 levels: a seek $way (ms, median; range)" "< 100" "$(ms "seek $way") ($(span "seek $way"))" \
+        "$floor" "$(ratio "$(ms "seek $way")" "$floor")"
+  done
+  row "Theatre, 20 levels: the scan behind the bar (ms)" "-" "$(ms scan)" "-" "-"
+fi
+
 # ---- In a window --------------------------------------------------------------
 if command -v Xvfb >/dev/null; then
   # The CPU of the measured part beside the floor's, WRUNS times each: the

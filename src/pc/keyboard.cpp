@@ -16,7 +16,7 @@ KeyHandler handler = nullptr;
 std::vector<uint8_t> host_bytes;  // from the host, not yet delivered
 // Set from a signal handler too.
 volatile std::sig_atomic_t quit_requested = 0;
-bool ignore_host = false;  // watching a replay: the host's keys reach nothing
+void (*host_sink)(uint8_t) = nullptr;  // watching a replay: the theatre's
 
 }  // namespace
 
@@ -26,9 +26,12 @@ void SetKeyHandler(KeyHandler h) {
 }
 
 void HostKeyByte(uint8_t byte) {
-  if (!ignore_host) host_bytes.push_back(byte);
+  if (host_sink)
+    host_sink(byte);
+  else
+    host_bytes.push_back(byte);
 }
-void IgnoreHostKeys(bool on) { ignore_host = on; }
+void SendHostKeysTo(void (*sink)(uint8_t)) { host_sink = sink; }
 void HostQuit() { quit_requested = 1; }
 
 bool KeyFeedOn() { return handler != nullptr; }
@@ -59,7 +62,7 @@ bool DeliverHostBytes(bool one_key) {
 }
 
 void ResetKeyboard() {
-  ignore_host = false;
+  host_sink = nullptr;
   handler = nullptr;
   host_bytes.clear();
   quit_requested = 0;

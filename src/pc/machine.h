@@ -33,7 +33,9 @@ void SetSpeakerLog(FILE* f);
 // frequency, 0 for silence.
 using SpeakerListener = void (*)(uint64_t retrace, double hz);
 void SetSpeakerListener(SpeakerListener l);
-// Told every retrace (the export), after its screenshots: the retrace's number.
+// Told every retrace, once its display is complete and its screenshots taken,
+// before its keys are handed over (the export, the theatre's stage): the
+// retrace's number. nullptr: none.
 void SetRetraceListener(void (*listener)(uint64_t retrace));
 void AddScreenshot(uint64_t retrace, std::string path);
 // The pixels (0xRRGGBB) as a PNG file; false, with `why` ("PATH: reason"),

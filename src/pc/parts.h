@@ -94,7 +94,9 @@ void DeliverKeyByte(uint8_t byte);  // to the handler, and into the record
 // nothing was waiting.
 bool DeliverHostBytes(bool one_key);
 bool QuitRequested();
-void IgnoreHostKeys(bool on);  // watching a replay
+// Watching a replay: the host's keys go to `sink` (the theatre's controls),
+// never to the game. nullptr: to the game again.
+void SendHostKeysTo(void (*sink)(uint8_t byte));
 void ResetKeyboard();
 
 // script.cpp: both throw Quit at a quit event.

@@ -23,8 +23,10 @@
 #include "pc/parts.h"
 #include "pc/replay.h"
 #include "pc/settings.h"
+#include "pc/stage.h"
 #include "pc/submit.h"
 #include "pc/tools.h"
+#include "pc/theatre.h"
 #include "pc/version.h"
 #include "pc/watch.h"
 
@@ -240,13 +242,14 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     return 0;
   }
   // Everything is checked before anything is written.
-  std::vector<ScriptEvent> script;
+  std::vector<ScriptEvent> script, watched_events;  // with --watch, the script is the watcher's keys
   ReplayStart watched;
   if (!o.watch.empty()) {
-    if (!o.input.empty() || !o.record.empty() || !o.scores.empty())
-      return Fail("a replay is watched as it was played: no --input, --record or --scores");
-    if (!ReadWatch(o.watch, &script, &watched, &error)) return Fail(error);
-  } else if (!o.input.empty()) {
+    if (!o.record.empty() || !o.scores.empty())
+      return Fail("a replay is watched as it was played: no --record or --scores");
+    if (!ReadWatch(o.watch, &watched_events, &watched, &error)) return Fail(error);
+  }
+  if (!o.input.empty()) {
     std::string text;
     if (!ReadScript(o.input, &text, &error) ||
         !ParseScript(text, o.input, &script, &error))
@@ -306,6 +309,13 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     return Fail("cannot write speaker log " + error);
   }
 
+  // The replay's game plays on the theatre's stage, in processes forked
+  // before the program has a thread or a window.
+  if (!o.watch.empty() && !OpenStage(game, std::move(watched_events), watched, &error)) {
+    close_outputs(&error);
+    return Fail(error);
+  }
+
   std::unique_ptr<Backend> backend;
   if (!o.headless) {
     int count = 0;
@@ -316,28 +326,28 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     }
     backend = backends[0].create(window, &error);
     if (!backend) {
+      if (!o.watch.empty()) CloseStage();
       close_outputs(&error);
       return Fail(error);
     }
   }
   SetBackend(backend.get());
   SetPadMap(settings.pad);
-  if (settings.remember_keys && settings.have_keys)
+  if (settings.remember_keys && settings.have_keys && o.watch.empty())
     for (int k = 0; k < 4; ++k)
       if (hooks.keys[k]) *hooks.keys[k] = settings.keys[k];
   // A watched replay binds its own keys: they are not the player's to keep.
   if (backend && !settings_path.empty() && o.watch.empty())
     KeepSettings(settings, settings_path, settings_text);
-  if (!o.input.empty() || !o.watch.empty()) SetScript(std::move(script));
-  if (!o.watch.empty()) BeginWatch(watched);
-  SetFrameLimit(o.frames);
+  if (!o.input.empty() && o.watch.empty()) SetScript(std::move(script));
+  if (o.watch.empty()) SetFrameLimit(o.frames);
   for (auto& s : o.shots) AddScreenshot(s.first, s.second);
   // Nobody will look at the display: the game need not draw it.
   if (!backend && o.shots.empty()) NoPictureDue();
   if (!o.scores.empty()) SetPlayerFile(kScoreTable, o.scores);
   AdoptEarlierFile(kScoreTable);
   // What killed saves of an earlier run left beside the player's files.
-  RemoveStaleTemporaries(PlayerFile(kScoreTable));
+  if (o.watch.empty()) RemoveStaleTemporaries(PlayerFile(kScoreTable));
   if (backend && !settings_path.empty()) RemoveStaleTemporaries(settings_path);
   // With a window a tool may follow the trace while the game runs; headless,
   // a pass line is a few hundred bytes, and the lines go out in blocks.
@@ -355,7 +365,10 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     std::fputs(ReplayHeader(start).c_str(), record);
   }
   SetRecord(record);
-  if (settings.submit && settings.server.empty())
+  // A watcher plays no game of their own: nothing to send.
+  if (!o.watch.empty())
+    ;
+  else if (settings.submit && settings.server.empty())
     std::fprintf(stderr, "basurix: scores will not be sent: submit = on names no server\n");
   else if (settings.submit && !StartSubmitting(settings.server, &error))
     std::fprintf(stderr, "basurix: scores will not be sent: %s\n", error.c_str());
@@ -365,7 +378,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
 
   int status;
   try {
-    status = game();
+    status = o.watch.empty() ? game() : PlayTheatre(script, o.frames);
   } catch (const Quit&) {
     status = 0;
     // A recorded session ends where it was stopped, so its replay does too.

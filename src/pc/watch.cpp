@@ -23,9 +23,9 @@ void BeginWatch(const ReplayStart& start) {
   if (start.has_keys)
     for (int k = 0; k < 4; ++k) SetBoundKey(k, start.keys[k]);
   // The replay's table lives in memory: no file of the watcher's is touched,
-  // and a watch that is killed leaves nothing behind.
+  // and a watch that is killed leaves nothing behind. It is the process's
+  // own memory, which the theatre's snapshots keep with the rest.
   KeepPlayerFileInMemory(kScoreTable, start.has_table ? &start.table : nullptr);
-  IgnoreHostKeys(true);
 }
 
 }  // namespace pc

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Watching a replay (--watch): in real time in a window, from the score table
 # and the keys of the replay's header, as the headless run of the same keys
-# on that table shows it; the player's own table and settings stay as they were.
+# on that table shows it; the player's own table and settings stay as they
+# were, and nothing is written anywhere else.
 set -u
 bin=$1 data=$2
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
@@ -18,15 +19,21 @@ cp "$HOME/.local/share/basurix/zampi.sco" "$tmp/mine.before"
 
 "$bin" --headless --data "$data" --scores "$tmp/theirs.sco" --input "$tmp/replay" \
   --screenshot "1300:$tmp/expected.png" || fail=1
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --data "$data" --mute --watch "$tmp/replay" \
-  --screenshot "1300:$tmp/watched.png" || { echo "FAIL: watching ended with $?"; fail=1; }
+# The theatre holds the replay's last frame until the watcher leaves: here
+# after 1301 frames of the window's, which at 1x are the replay's.
+mkdir "$tmp/tmpdir"
+TMPDIR=$tmp/tmpdir SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --data "$data" --mute \
+  --watch "$tmp/replay" --frames 1301 --screenshot "1300:$tmp/watched.png" ||
+  { echo "FAIL: watching ended with $?"; fail=1; }
 cmp -s "$tmp/expected.png" "$tmp/watched.png" ||
   { echo "FAIL: the watched score page is not the replay's table"; fail=1; }
 cmp -s "$HOME/.local/share/basurix/zampi.sco" "$tmp/mine.before" ||
   { echo "FAIL: watching touched the player's table"; fail=1; }
 [ ! -e "$HOME/.config/basurix/basurix.ini" ] || { echo "FAIL: watching wrote settings"; fail=1; }
-ls "${TMPDIR:-/tmp}" | grep -q basurix-watch && { echo "FAIL: the replay's table was left behind"; fail=1; }
-# A replay cannot be watched with other keys or another table.
-"$bin" --headless --data "$data" --watch "$tmp/replay" --input "$tmp/replay" 2>"$tmp/err"
-[ $? = 2 ] && grep -q "no --input, --record or --scores" "$tmp/err" || { echo "FAIL: --watch with --input"; fail=1; }
+[ -z "$(ls -A "$tmp/tmpdir")" ] || { echo "FAIL: watching wrote into TMPDIR"; fail=1; }
+# A replay cannot be watched with another table, nor recorded again.
+for o in --scores --record; do
+  "$bin" --headless --data "$data" --watch "$tmp/replay" $o "$tmp/other" 2>"$tmp/err"
+  [ $? = 2 ] && grep -q "no --record or --scores" "$tmp/err" || { echo "FAIL: --watch with $o"; fail=1; }
+done
 exit $fail

@@ -1,0 +1,326 @@
+#include "pc/theatre.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/parts.h"
+#include "pc/stage.h"
+
+namespace pc {
+namespace {
+
+// The number after `key` in the line, or `otherwise`.
+long Field(const char* s, size_t n, const char* key, long otherwise) {
+  const size_t k = std::strlen(key);
+  const void* at = memmem(s, n, key, k);
+  if (!at) return otherwise;
+  const char* p = static_cast<const char*>(at) + k;
+  const char* end = s + n;
+  const bool minus = p < end && *p == '-';
+  if (minus) ++p;
+  if (p >= end || *p < '0' || *p > '9') return otherwise;
+  long v = 0;
+  for (; p < end && *p >= '0' && *p <= '9' && v < 100000000000L; ++p) v = v * 10 + (*p - '0');
+  return minus ? -v : v;
+}
+
+bool Starts(const char* s, size_t n, const char* prefix) {
+  const size_t k = std::strlen(prefix);
+  return n >= k && std::memcmp(s, prefix, k) == 0;
+}
+
+// The trace's lines as the game writes them, which may come in parts.
+struct Reader {
+  StageFrame* now;
+  std::vector<StageMark>* marks;
+  std::string partial;
+};
+
+ssize_t WriteTrace(void* cookie, const char* buf, size_t n) {
+  Reader* r = static_cast<Reader*>(cookie);
+  size_t done = 0;
+  while (done < n) {
+    const char* nl = static_cast<const char*>(std::memchr(buf + done, '\n', n - done));
+    if (!nl) {
+      r->partial.append(buf + done, n - done);
+      break;
+    }
+    const size_t len = static_cast<size_t>(nl - (buf + done));
+    if (r->partial.empty()) {
+      ReadTraceLine(buf + done, len, r->now, r->marks);
+    } else {
+      r->partial.append(buf + done, len);
+      ReadTraceLine(r->partial.data(), r->partial.size(), r->now, r->marks);
+      r->partial.clear();
+    }
+    done += len + 1;
+  }
+  return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+void ReadTraceLine(const char* s, size_t n, StageFrame* now, std::vector<StageMark>* marks) {
+  // A pass, a life and a game over are shown at the retrace after the one
+  // the line was written at.
+  const uint64_t shown = static_cast<uint64_t>(std::max(0L, Field(s, n, "\"r\":", 0))) + 1;
+  if (Starts(s, n, "{\"ev\":\"pass\"")) {
+    now->score = static_cast<int32_t>(Field(s, n, "\"sc\":", now->score));
+    now->lives = static_cast<int>(Field(s, n, "\"vi\":", now->lives));
+    const long fin = Field(s, n, "\"fin\":", 0);
+    if (fin == 2) marks->push_back({shown, StageMark::Lost});
+    if (fin == 3) marks->push_back({shown, StageMark::Cleared});
+  } else if (Starts(s, n, "{\"ev\":\"life\"")) {
+    now->level = static_cast<int>(Field(s, n, "\"lv\":", -1)) + 1;
+    now->lives = static_cast<int>(Field(s, n, "\"vi\":", now->lives));
+    now->score = static_cast<int32_t>(Field(s, n, "\"sc\":", now->score));
+    marks->push_back({shown, StageMark::Life});
+  } else if (Starts(s, n, "{\"ev\":\"over\"")) {
+    now->score = static_cast<int32_t>(Field(s, n, "\"sc\":", now->score));
+    now->level = 0;
+    marks->push_back({shown, StageMark::Over});
+  }
+}
+
+FILE* TraceReader(StageFrame* now, std::vector<StageMark>* marks) {
+  static Reader reader;
+  reader = {now, marks, {}};
+  cookie_io_functions_t io{};
+  io.write = WriteTrace;
+  FILE* f = fopencookie(&reader, "w", io);
+  // Unbuffered: each line of the game's comes whole, at once.
+  if (f) setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
+// ---- The controls ---------------------------------------------------------------
+constexpr int TheatreControls::kSpeeds[];
+
+const char* TheatreControls::SpeedName() const {
+  static const char* const kNames[kSpeedCount] = {"1/4X", "1/2X", "1X",  "2X",
+                                                  "4X",   "8X",   "16X", "MAX"};
+  return kNames[speed_];
+}
+
+void TheatreControls::SeekTo(uint64_t frame) { pos_ = 4 * std::clamp<uint64_t>(frame, 1, end_); }
+
+void TheatreControls::SeekBy(int64_t frames) {
+  const int64_t at = static_cast<int64_t>(Frame()) + frames;
+  SeekTo(at < 1 ? 1 : static_cast<uint64_t>(at));
+}
+
+void TheatreControls::Key(uint8_t byte) {
+  if (byte == 0xE0) {
+    extended_ = true;
+    return;
+  }
+  extended_ = false;
+  const int code = byte & 0x7F;
+  const bool down = !(byte & 0x80);
+  if (down) idle_ = 0;
+  if (code == 42 || code == 54) {  // the Shifts
+    shift_[code == 54] = down;
+    return;
+  }
+  if (!down) return;
+  const bool shift = shift_[0] || shift_[1];
+  switch (code) {
+    case 1:  // ESC
+      over_ = true;
+      break;
+    case 57:  // the bar key: on and off; at the end, from the start
+      if (paused_ && shown_.last && Frame() >= shown_.frame)
+        SeekTo(1), paused_ = false;
+      else
+        paused_ = !paused_;
+      break;
+    case 52:  // '.'
+    case 51:  // ','
+      paused_ = true;
+      SeekBy(code == 52 ? 1 : -1);
+      break;
+    case 12:  // '-', and '-' where a Spanish keyboard has it
+    case 53:
+    case 26:  // '['
+    case 74:  // the keypad's
+      speed_ = std::max(speed_ - 1, 0);
+      break;
+    case 13:  // '+' ('=' unshifted), and '+' where a Spanish keyboard has it
+    case 27:  // ']'
+    case 78:  // the keypad's
+      speed_ = std::min(speed_ + 1, kSpeedCount - 1);
+      break;
+    case 75:  // Left (the arrow or the keypad's)
+    case 77:  // Right
+      SeekBy((code == 75 ? -1 : 1) * static_cast<int64_t>(shift ? kMinute : kTenSeconds));
+      break;
+    case 73:    // PgUp: the start of this life, or of the one before within its first second
+    case 81: {  // PgDn: the start of the next life
+      const uint64_t at = Frame();
+      uint64_t to = code == 73 ? 1 : end_;
+      for (const StageMark& m : marks_) {
+        if (m.kind != StageMark::Life) continue;
+        if (code == 73 && m.frame + 70 < at) to = m.frame;
+        if (code == 81 && m.frame > at) {
+          to = m.frame;
+          break;
+        }
+      }
+      SeekTo(to);
+      break;
+    }
+    case 71:  // Home
+      SeekTo(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void TheatreControls::Pointer(int x, int y, bool held) {
+  if (x != pointer_x_ || y != pointer_y_ || held) idle_ = 0;
+  pointer_x_ = x;
+  pointer_y_ = y;
+  const bool on_bar = x >= 0 && y >= kBarTop && y < kScreenH;
+  if (!held) {
+    dragging_ = false;
+    return;
+  }
+  if (!dragging_ && !on_bar) return;
+  dragging_ = true;
+  // The track's ends stand for the first and the last frame.
+  const int from = std::clamp(x, kTrackX0, kTrackX1) - kTrackX0;
+  const uint64_t span = end_ > 1 ? end_ - 1 : 0;
+  SeekTo(1 + span * static_cast<uint64_t>(from) / (kTrackX1 - kTrackX0));
+}
+
+void TheatreControls::Tick() {
+  ++idle_;
+  if (paused_ || dragging_) return;
+  if (kSpeeds[speed_] == 0) return;  // the stage goes as far as it can; Shown says where
+  pos_ += static_cast<uint64_t>(kSpeeds[speed_]);
+  if (Frame() >= end_) {
+    pos_ = 4 * end_;
+    paused_ = true;
+  }
+}
+
+void TheatreControls::Shown(const StageFrame& f) {
+  shown_ = f;
+  if (f.last) end_ = f.frame, end_known_ = true;
+  if (end_known_ && f.frame >= end_) shown_.last = true;
+  // Short of the frame asked for: the end came first, or the frame's time
+  // was up (as fast as it goes).
+  if (f.frame < Frame()) pos_ = 4 * f.frame;
+  if (Fastest()) pos_ = 4 * f.frame;
+  if (shown_.last && f.frame <= Frame()) paused_ = true;
+}
+
+void TheatreControls::AddMark(const StageMark& m) { marks_.push_back(m); }
+
+void TheatreControls::SetEnd(uint64_t end) {
+  end_ = std::max<uint64_t>(end, 1);
+  end_known_ = true;
+  if (Frame() > end_) pos_ = 4 * end_;
+}
+
+uint64_t TheatreControls::Wanted() const {
+  return Fastest() ? end_ : std::clamp<uint64_t>(Frame(), 1, end_);
+}
+
+bool TheatreControls::BarShown() const {
+  const bool pointer_on_bar = pointer_x_ >= 0 && pointer_y_ >= kBarTop;
+  return paused_ || speed_ != kOneX || idle_ < kBarShows || dragging_ || pointer_on_bar;
+}
+
+// ---- The theatre ----------------------------------------------------------------
+namespace {
+
+TheatreControls* controls = nullptr;
+void OnHostKey(uint8_t byte) {
+  if (controls) controls->Key(byte);
+}
+
+void TraceShown(FILE* t, uint64_t host, const TheatreControls& c) {
+  const StageFrame& f = c.Current();
+  std::fprintf(t,
+               "{\"ev\":\"shown\",\"h\":%llu,\"r\":%llu,\"end\":%llu,\"speed\":\"%s\","
+               "\"paused\":%s,\"bar\":%s,\"sc\":%ld,\"lv\":%d,\"vi\":%d,\"last\":%s}\n",
+               static_cast<unsigned long long>(host), static_cast<unsigned long long>(f.frame),
+               static_cast<unsigned long long>(c.End()), c.SpeedName(),
+               c.Paused() ? "true" : "false", c.BarShown() ? "true" : "false",
+               static_cast<long>(f.score), f.level, f.lives, f.last ? "true" : "false");
+}
+
+}  // namespace
+
+int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames) {
+  TheatreControls c(StageEndGuess());
+  controls = &c;
+  SendHostKeysTo(OnHostKey);
+  Backend* backend = CurrentBackend();
+  std::vector<uint32_t> bar(static_cast<size_t>(kScreenW) * kScreenH);
+  std::vector<StageMark> marks;
+  size_t next_key = 0;
+  bool audible = false;
+  double speaker = 0;
+  int status = 0;
+  std::string error;
+  try {
+    for (uint64_t host = 1;; ++host) {
+      if (host > 1) c.Tick();
+      // Headless, the whole replay is scanned first: the same keys meet the
+      // same marks and end, however fast the machine.
+      uint64_t end = 0;
+      StageNews(&marks, &end, host == 1 && !backend);
+      for (const StageMark& m : marks) c.AddMark(m);
+      if (end) c.SetEnd(end);
+      // The watcher's keys: the host's (pumped at the last wait) and the
+      // script's due by this host frame.
+      for (; next_key < keys.size() && keys[next_key].retrace <= host; ++next_key) {
+        const ScriptEvent& e = keys[next_key];
+        if (e.kind == ScriptEvent::QuitEv) throw Quit{};
+        if (e.kind != ScriptEvent::Down && e.kind != ScriptEvent::Up) continue;
+        if (e.code >= 0xE000) c.Key(0xE0);
+        c.Key(static_cast<uint8_t>((e.code & 0x7F) | (e.kind == ScriptEvent::Up ? 0x80 : 0)));
+      }
+      if (c.Over() || QuitRequested()) break;
+      StageFrame f;
+      // As fast as it goes: a host frame's time, less the drawing's.
+      if (!StageGoto(c.Wanted(), c.Fastest() ? 0.7 / kRetraceHz : 0, &f, &error)) {
+        std::fprintf(stderr, "basurix: %s\n", error.c_str());
+        status = 2;
+        break;
+      }
+      c.Shown(f);
+      // The speaker plays at 1x only.
+      const bool now_audible = c.Audible() && backend;
+      const double hz = now_audible ? f.speaker : 0;
+      if (backend && (hz != speaker || now_audible != audible)) backend->SpeakerChanged(hz);
+      speaker = hz;
+      audible = now_audible;
+      if (backend) {
+        (void)bar;
+        backend->ShowDisplay();
+        backend->WaitFrame();
+      }
+      TakeScreenshots(host);
+      if (FILE* t = Trace()) TraceShown(t, host, c);
+      if (QuitRequested() || host == frames) break;
+      if (backend) backend->Pump();
+      // Headless, nothing more can happen once the keys are over and the
+      // replay stands still.
+      if (!backend && next_key >= keys.size() && (c.Paused() || f.last) && !c.Fastest()) break;
+    }
+  } catch (const Quit&) {
+  }
+  if (backend && speaker != 0) backend->SpeakerChanged(0);
+  SendHostKeysTo(nullptr);
+  controls = nullptr;
+  CloseStage();
+  return status;
+}
+
+}  // namespace pc
