@@ -65,6 +65,11 @@ class Backend {
   // What the speaker has not played yet is dropped, and it is silent at once
   // (a replay seeks): what comes next plays as from a fresh start.
   virtual void SpeakerFlush() {}
+  // Laid over the picture from now on, never into the display memory (the
+  // theatre's bar): kScreenW x kScreenH pixels 0xAARRGGBB, scaled with the
+  // picture, or nullptr for nothing. With `pointer` the pointer's moves and
+  // clicks go to HostPointer, and it shows while something is laid over.
+  virtual void Overlay(const uint32_t* /*argb*/, bool /*pointer*/) {}
   virtual void Persist() {}  // a player's file was saved: keep it (the web: browser storage)
   // Where this host keeps a player's files, when it is not the XDG data
   // directory (the web page: its storage). Empty: the XDG directory.
@@ -75,6 +80,9 @@ class Backend {
 void SetBackend(Backend* b);     // nullptr: headless
 void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
 void HostQuit();                 // the window was closed
+// The pointer over the picture, in its kScreenW x kScreenH pixels (outside
+// it: -1, -1), its button held or not (while an overlay wants it).
+void HostPointer(int x, int y, bool held);
 bool QuitRequested();            // closed, or a signal came: the game ends at its next wait
 
 // The screenshot key: the picture as shown, as PNG, into the player's

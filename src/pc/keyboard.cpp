@@ -17,6 +17,7 @@ std::vector<uint8_t> host_bytes;  // from the host, not yet delivered
 // Set from a signal handler too.
 volatile std::sig_atomic_t quit_requested = 0;
 void (*host_sink)(uint8_t) = nullptr;  // watching a replay: the theatre's
+void (*pointer_sink)(int, int, bool) = nullptr;
 
 }  // namespace
 
@@ -32,6 +33,10 @@ void HostKeyByte(uint8_t byte) {
     host_bytes.push_back(byte);
 }
 void SendHostKeysTo(void (*sink)(uint8_t)) { host_sink = sink; }
+void HostPointer(int x, int y, bool held) {
+  if (pointer_sink) pointer_sink(x, y, held);
+}
+void SendHostPointerTo(void (*sink)(int x, int y, bool held)) { pointer_sink = sink; }
 void HostQuit() { quit_requested = 1; }
 
 bool KeyFeedOn() { return handler != nullptr; }
@@ -63,6 +68,7 @@ bool DeliverHostBytes(bool one_key) {
 
 void ResetKeyboard() {
   host_sink = nullptr;
+  pointer_sink = nullptr;
   handler = nullptr;
   host_bytes.clear();
   quit_requested = 0;

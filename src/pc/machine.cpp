@@ -48,6 +48,10 @@ bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5
   return true;
 }
 
+int GameLetters(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y) {
+  return game_hooks.letters ? game_hooks.letters(text, sheet, picture, x, y) : -1;
+}
+
 Backend* CurrentBackend() { return backend; }
 void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }

@@ -18,6 +18,9 @@ Backend* CurrentBackend();  // nullptr when headless
 // machine.cpp: the rows of a score table file, as the game reads them; false
 // when the game's main gave no reader.
 bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]);
+// machine.cpp: `text` in the game's letters (GameHooks::letters); -1 when
+// the game's main gave none.
+int GameLetters(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y);
 
 // machine.cpp: ends the run from the wait or poll under way (throws Quit).
 [[noreturn]] void Stop();
@@ -97,6 +100,7 @@ bool QuitRequested();
 // Watching a replay: the host's keys go to `sink` (the theatre's controls),
 // never to the game. nullptr: to the game again.
 void SendHostKeysTo(void (*sink)(uint8_t byte));
+void SendHostPointerTo(void (*sink)(int x, int y, bool held));  // the same for HostPointer
 void ResetKeyboard();
 
 // script.cpp: both throw Quit at a quit event.

@@ -20,6 +20,11 @@ struct GameHooks {
   // The game's language, set before the game starts: 0 its own Spanish
   // words, 1 English.
   int16_t* language = nullptr;
+  // Draws `text` in the game's letters, as its screens do, from the font
+  // sheet `sheet` onto a picture of palette indices 320 pixels wide, its
+  // top left at (x, y); returns the width drawn. The platform's own words
+  // (the window's pause notice, the theatre's bar) are written with it.
+  int (*letters)(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y) = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`

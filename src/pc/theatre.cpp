@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/lettering.h"
 #include "pc/machine.h"
 #include "pc/parts.h"
 #include "pc/stage.h"
@@ -235,12 +236,81 @@ bool TheatreControls::BarShown() const {
   return paused_ || speed_ != kOneX || idle_ < kBarShows || dragging_ || pointer_on_bar;
 }
 
+// ---- The bar --------------------------------------------------------------------
+namespace {
+
+constexpr uint32_t kBand = 0xE0000000u;  // dark enough over the picture for its letters
+constexpr uint32_t kTrack = 0xFF404850u, kPlayed = 0xFF8098B0u, kHead = 0xFFFFFFFFu;
+constexpr uint32_t kLostInk = 0xFFFF5050u, kClearedInk = 0xFF50E050u, kOverInk = 0xFFFFC040u;
+constexpr uint32_t kWords = 0xFFFFFFu, kState = 0xFFE070u;  // the letters' ink
+// The game's letters closer than its own 16: two rows of them say it all.
+constexpr int kAdvance = 12;
+
+void Fill(uint32_t* argb, int x0, int y0, int x1, int y1, uint32_t c) {
+  for (int y = std::max(y0, 0); y <= std::min(y1, kScreenH - 1); ++y)
+    for (int x = std::max(x0, 0); x <= std::min(x1, kScreenW - 1); ++x) argb[y * kScreenW + x] = c;
+}
+
+// The time a frame is shown at, from the first: M:SS, or H:MM:SS.
+std::string Time(uint64_t frame) {
+  const auto s = static_cast<unsigned long long>(static_cast<double>(frame - 1) / kRetraceHz);
+  char t[32];
+  if (s >= 3600)
+    std::snprintf(t, sizeof t, "%llu:%02llu:%02llu", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(t, sizeof t, "%llu:%02llu", s / 60, s % 60);
+  return t;
+}
+
+}  // namespace
+
+void TheatreControls::DrawBar(uint32_t* argb) const {
+  std::fill(argb, argb + kScreenW * kScreenH, 0u);
+  if (!BarShown()) return;
+  Fill(argb, 0, kBarTop, kScreenW - 1, kScreenH - 1, kBand);
+  const uint64_t span = end_ > 1 ? end_ - 1 : 1;
+  auto at = [&](uint64_t frame) {
+    const uint64_t f = std::clamp<uint64_t>(frame, 1, end_) - 1;
+    return kTrackX0 + static_cast<int>(f * (kTrackX1 - kTrackX0) / span);
+  };
+  const int head = at(shown_.frame);
+  Fill(argb, kTrackX0, kTrackY0, head, kTrackY1, kPlayed);
+  Fill(argb, head + 1, kTrackY0, kTrackX1, kTrackY1, kTrack);
+  for (const StageMark& m : marks_) {
+    if (m.kind == StageMark::Life) continue;
+    const uint32_t c = m.kind == StageMark::Lost      ? kLostInk
+                       : m.kind == StageMark::Cleared ? kClearedInk
+                                                      : kOverInk;
+    const int x = at(m.frame);
+    Fill(argb, x, kTrackY0 + 2, x, kTrackY1 + 1, c);
+  }
+  Fill(argb, head - 1, kTrackY0 - 2, head + 1, kTrackY1 + 2, kHead);
+
+  char text[48];
+  const int time_w = DrawWords(argb, Time(shown_.frame).c_str(), kTrackX0, kRow1, kAdvance, kWords);
+  DrawWords(argb, paused_ ? "PAUSA" : SpeedName(), kTrackX0 + time_w + 2 * kAdvance, kRow1,
+            kAdvance, kState);
+  std::snprintf(text, sizeof text, "IMAGEN %llu", static_cast<unsigned long long>(shown_.frame));
+  DrawWords(argb, text, kTrackX1 + 1 - WordsWidth(text, kAdvance), kRow1, kAdvance, kWords);
+  if (shown_.level > 0) {
+    std::snprintf(text, sizeof text, "NIVEL %d", shown_.level);
+    DrawWords(argb, text, kTrackX0, kRow2, kAdvance, kWords);
+  }
+  if (shown_.level > 0 || shown_.score > 0) {
+    std::snprintf(text, sizeof text, "PUNTOS %ld", static_cast<long>(shown_.score));
+    DrawWords(argb, text, kTrackX1 + 1 - WordsWidth(text, kAdvance), kRow2, kAdvance, kWords);
+  }
+}
+
 // ---- The theatre ----------------------------------------------------------------
 namespace {
 
 TheatreControls* controls = nullptr;
 void OnHostKey(uint8_t byte) {
   if (controls) controls->Key(byte);
+}
+void OnHostPointer(int x, int y, bool held) {
+  if (controls) controls->Pointer(x, y, held);
 }
 
 void TraceShown(FILE* t, uint64_t host, const TheatreControls& c) {
@@ -260,6 +330,7 @@ int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames) {
   TheatreControls c(StageEndGuess());
   controls = &c;
   SendHostKeysTo(OnHostKey);
+  SendHostPointerTo(OnHostPointer);
   Backend* backend = CurrentBackend();
   std::vector<uint32_t> bar(static_cast<size_t>(kScreenW) * kScreenH);
   std::vector<StageMark> marks;
@@ -302,7 +373,8 @@ int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames) {
       speaker = hz;
       audible = now_audible;
       if (backend) {
-        (void)bar;
+        c.DrawBar(bar.data());
+        backend->Overlay(c.BarShown() ? bar.data() : nullptr, true);
         backend->ShowDisplay();
         backend->WaitFrame();
       }
@@ -317,7 +389,9 @@ int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames) {
   } catch (const Quit&) {
   }
   if (backend && speaker != 0) backend->SpeakerChanged(0);
+  if (backend) backend->Overlay(nullptr, false);
   SendHostKeysTo(nullptr);
+  SendHostPointerTo(nullptr);
   controls = nullptr;
   CloseStage();
   return status;

@@ -98,9 +98,12 @@ class TheatreControls {
   const char* SpeedName() const;
 
   // The bar over a 320x200 picture (0xAARRGGBB, clear where it is not),
-  // in the game's letters; the picture left clear when the bar is hidden.
-  // Its track spans kTrackX0..kTrackX1 on rows kTrackY0..kTrackY1.
-  static constexpr int kBarTop = 166, kTrackX0 = 8, kTrackX1 = 311, kTrackY0 = 170, kTrackY1 = 177;
+  // in the game's letters; all clear when the bar is hidden. A dark band
+  // from row kBarTop down, its track on rows kTrackY0..kTrackY1 from
+  // kTrackX0 (the first frame) to kTrackX1 (the last), below it the time,
+  // the speed or the pause and the frame, then the level and the score.
+  static constexpr int kBarTop = 147, kTrackX0 = 8, kTrackX1 = 311, kTrackY0 = 151, kTrackY1 = 158,
+                       kRow1 = 161, kRow2 = 180;
   void DrawBar(uint32_t* argb) const;
 
  private:

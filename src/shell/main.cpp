@@ -3,6 +3,7 @@
 #include "pc/run.h"
 #include "scores/fichero.h"
 #include "shell/BASURIX.h"
+#include "text/TEXTO.h"
 
 int main(int argc, char** argv) {
   pc::GameHooks hooks;
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   hooks.cheat = &cheat;
   hooks.read_table = LeerFilas;
   hooks.language = &idioma;
+  hooks.letters = PaintLetrero;
   return pc::Run(argc, argv, BasurixMain, hooks);
 }

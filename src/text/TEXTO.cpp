@@ -73,3 +73,8 @@ int PaintLetras(const char* c, const uint8_t* B, uint8_t* vga, int x, int y) {
 void PintarLineas(const linea* lineas, const uint8_t* B, uint8_t* vga) {
   for (; lineas->texto; ++lineas) PaintLetras(lineas->texto, B, vga, lineas->x, lineas->y);
 }
+
+int PaintLetrero(const char* c, const uint8_t* B, uint8_t* vga, int x, int y) {
+  if (Letras[static_cast<unsigned char>('A')].x2 == 0) InitLetras();
+  return PaintLetras(c, B, vga, x, y);
+}

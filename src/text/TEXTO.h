@@ -23,3 +23,6 @@ struct linea {
 };
 // Draws `lineas`, up to the one with a null text, onto `vga`.
 void PintarLineas(const linea* lineas, const uint8_t* B, uint8_t* vga);
+// PaintLetras for the machine's own words (its pause notice, the replay's
+// bar), which may come before the game has filled its glyph table.
+int PaintLetrero(const char* c, const uint8_t* B, uint8_t* vga, int x, int y);

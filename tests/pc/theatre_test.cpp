@@ -250,3 +250,35 @@ TEST(TheatreControls, ThePointerOnTheBarSeeksAndShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bar: its track from the first frame to the last, the marks where
+// their frames are, the frame shown as the head; nothing while hidden.
+TEST(TheatreControls, TheBarMarksTheReplayAlongItsTrack) {
+  TheatreControls t(3031);
+  t.SetEnd(3031);  // ten frames a pixel along the track
+  t.AddMark({1011, StageMark::Lost});
+  t.AddMark({2021, StageMark::Cleared});
+  t.AddMark({3031, StageMark::Over});
+  t.AddMark({1511, StageMark::Life});  // not marked
+  std::vector<uint32_t> bar(pc::kScreenW * pc::kScreenH);
+  auto at = [&](int x, int y) { return bar[y * pc::kScreenW + x]; };
+  while (t.Wanted() < 1511) Frame(&t);
+  Tap(&t, 42);  // a key: the bar shows
+  t.DrawBar(bar.data());
+  const int x0 = TheatreControls::kTrackX0, y = TheatreControls::kTrackY1;
+  EXPECT_EQ(at(x0 + 101, y), 0xFFFF5050u);                              // lost
+  EXPECT_EQ(at(x0 + 202, y), 0xFF50E050u);                              // cleared
+  EXPECT_EQ(at(x0 + 303, y), 0xFFFFC040u);                              // over, at the end
+  EXPECT_EQ(at(x0 + 151, TheatreControls::kTrackY0 - 1), 0xFFFFFFFFu);  // the head
+  EXPECT_EQ(at(x0 + 140, y), at(x0 + 20, y));                           // played
+  EXPECT_NE(at(x0 + 160, y), at(x0 + 140, y));                          // to come
+  EXPECT_EQ(at(100, TheatreControls::kBarTop - 1), 0u);                 // the picture above
+  EXPECT_EQ(at(100, pc::kScreenH - 1) >> 24, 0xE0u);                    // a dark band
+  for (int i = 0; i < pc::kBarShows; ++i) Frame(&t);
+  t.DrawBar(bar.data());
+  for (uint32_t p : bar) ASSERT_EQ(p, 0u);
+}
+
+}  // namespace

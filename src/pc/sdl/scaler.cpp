@@ -225,16 +225,4 @@ Box Scaler::DrawPart(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_
   return Box{box_.x + x0, box_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-void Scaler::Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const {
-  for (int y = 0; y < box_.h; ++y) {
-    const uint32_t* in = over + static_cast<size_t>(y * ah / box_.h) * aw;
-    uint32_t* out = dst + static_cast<size_t>(box_.y + y) * dst_pitch + box_.x;
-    for (int x = 0; x < box_.w; ++x) {
-      const uint32_t p = in[x * aw / box_.w];
-      const uint32_t alpha = p >> 24;
-      if (alpha) out[x] = Mix(out[x], p & 0xFFFFFF, alpha + (alpha >> 7));
-    }
-  }
-}
-
 }  // namespace pc::sdl

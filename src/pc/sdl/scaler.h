@@ -55,8 +55,6 @@ class Scaler {
   // sy0..sy1 reach (inclusive), drawn as Draw draws it; returns that part.
   Box DrawPart(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int sx0, int sx1,
                int sy0, int sy1);
-  // 0xAARRGGBB pixels of aw x ah over the box, the nearest of them each time.
-  void Blend(const uint32_t* over, int aw, int ah, uint32_t* dst, int dst_pitch) const;
 
  private:
   // A pixel of the window along one axis: (256 - w) parts of source pixel a

@@ -24,6 +24,7 @@
 #include "pc/backend.h"
 #include "pc/pad.h"
 #include "pc/pc.h"
+#include "pc/run.h"
 #include "pc/sdl/keymap.h"
 #include "pc/sdl/layout.h"
 #include "pc/sdl/overlay.h"
@@ -146,16 +147,21 @@ class SdlBackend final : public Backend {
     if (stream_) stream_->Flush();
   }
   WindowState Window() const override;
+  void Overlay(const uint32_t* argb, bool pointer) override;
 
  private:
   bool MakeRenderer(std::string* error);
   void SetIcon();
   bool Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int access, Uint32 format);
+  void Refresh();
   void Draw();
   void DrawIntoSurface();
   void Handle(const SDL_Event& e);
   void OnKey(const SDL_KeyboardEvent& e);
   void OnWindow(const SDL_WindowEvent& e);
+  void OnPointer(int x, int y, bool held);
+  bool AltIsADirection() const;
+  void Compose(uint32_t* px, int pitch, int w, int h);
   void Send(SDL_Scancode key, bool down);
   void SendHeldAlt();
   void ToggleFullscreen();
@@ -173,7 +179,6 @@ class SdlBackend final : public Backend {
   int tex_w_ = 0, tex_h_ = 0;
   SDL_Texture* sharp_ = nullptr;  // the display magnified by whole numbers, for Scaling::Sharp
   int sharp_w_ = 0, sharp_h_ = 0;
-  SDL_Texture* overlay_ = nullptr;  // the pause notice
 
   // Without a graphics processor: the picture straight into the window's
   // own pixels, from the display as last shown.
@@ -182,12 +187,18 @@ class SdlBackend final : public Backend {
   ShownPicture picture_;       // the display as last put up, and what changed since
   bool picture_some_ = false;  // only the parts picture_ names changed
   int frame_w_ = 0, frame_h_ = 0;
-  std::vector<uint32_t> notice_;                             // the pause notice's pixels
+  std::vector<uint32_t> notice_;    // the pause notice's pixels
+  const uint32_t* over_ = nullptr;  // laid over the picture (the theatre's bar), or none
+  bool pointer_ = false;            // its moves to HostPointer; shown with an overlay
   int laid_w_ = 0, laid_h_ = 0, laid_pw_ = 0, laid_ph_ = 0;  // what the scaler was set up for
   // Whether the next picture must go up whole (the window was exposed,
-  // resized, or the pause notice came or went): otherwise only the rows that
-  // changed are scaled and put up.
-  bool put_whole_ = true, put_paused_ = false;
+  // resized, or something laid over the picture came or went): otherwise
+  // only the rows that changed are scaled and put up.
+  bool put_whole_ = true, put_over_ = false;
+  // While something lies over the picture (the pause notice, the theatre's
+  // bar): the picture with it, which goes up whole.
+  bool over_now_ = false;
+  std::vector<uint32_t> laid_over_;
 
   Scaling scaling_ = Scaling::Sharp;
   Aspect aspect_ = Aspect::FourThree;
@@ -246,7 +257,7 @@ SdlBackend::~SdlBackend() {
     std::fprintf(stderr, "basurix: speaker %.1f ms behind its frames, %llu changes late\n",
                  stream_->Latency() * 1000, static_cast<unsigned long long>(stream_->Late()));
   for (OpenedPad& p : pads_) SDL_GameControllerClose(p.controller);
-  for (SDL_Texture* t : {texture_, sharp_, overlay_})
+  for (SDL_Texture* t : {texture_, sharp_})
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -477,24 +488,47 @@ void SdlBackend::ShowDisplay() {
   // Two stamps: when the frame is handed over (the game's pacing) and when the
   // display server has taken it (what start-up costs until a player sees it).
   if (frame_log_path_) frame_log_.push_back(NowNs());
+  Refresh();
+  if (frame_log_path_) frame_log_.push_back(NowNs());
+  if (first_frame_) AfterFirstFrame();
+}
+
+// The display and what lies over it, shown.
+void SdlBackend::Refresh() {
   int w, h;
   DisplaySize(&w, &h);
   if (into_surface_) {
     picture_some_ = picture_.Update();
     frame_w_ = picture_.Width();
     frame_h_ = picture_.Height();
+    over_now_ = over_ || paused_;
+    if (over_now_) {
+      laid_over_.assign(picture_.Pixels(), picture_.Pixels() + static_cast<size_t>(kMaxDisplayW) * frame_h_);
+      Compose(laid_over_.data(), kMaxDisplayW, frame_w_, frame_h_);
+    }
   } else if (Texture(&texture_, &tex_w_, &tex_h_, w, h, SDL_TEXTUREACCESS_STREAMING,
                      SDL_PIXELFORMAT_RGB888)) {
     void* dst;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
       SnapshotInto(static_cast<uint32_t*>(dst), pitch / 4, &w, &h);
+      Compose(static_cast<uint32_t*>(dst), pitch / 4, w, h);
       SDL_UnlockTexture(texture_);
     }
   }
   Draw();
-  if (frame_log_path_) frame_log_.push_back(NowNs());
-  if (first_frame_) AfterFirstFrame();
+}
+
+// What the host lays over the picture goes into it before it is scaled:
+// the theatre's bar, and the pause notice over all.
+void SdlBackend::Compose(uint32_t* px, int pitch, int w, int h) {
+  if (over_) BlendOverlay(over_, px, pitch, w, h);
+  if (!paused_) return;
+  if (notice_.empty()) {
+    notice_.resize(kOverlayW * kOverlayH);
+    PauseOverlay(notice_.data(), language_);
+  }
+  BlendOverlay(notice_.data(), px, pitch, w, h);
 }
 
 // The picture where the scaling puts it; black only where it does not
@@ -524,19 +558,6 @@ void SdlBackend::Draw() {
   } else {
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   }
-  if (paused_) {
-    if (!overlay_) {
-      std::vector<uint32_t> px(kOverlayW * kOverlayH);
-      PauseOverlay(px.data(), language_);
-      overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                   kOverlayW, kOverlayH);
-      if (overlay_) {
-        SDL_UpdateTexture(overlay_, nullptr, px.data(), kOverlayW * 4);
-        SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
-      }
-    }
-    if (overlay_) SDL_RenderCopy(renderer_, overlay_, nullptr, &dst);
-  }
   SDL_RenderPresent(renderer_);
   shown_ = Clock::now();
 }
@@ -560,20 +581,13 @@ void SdlBackend::DrawIntoSurface() {
   }
   uint32_t* px = static_cast<uint32_t*>(s->pixels);
   const int pitch = s->pitch / 4;
-  const bool whole = !laid || put_whole_ || paused_ || put_paused_ || !picture_some_;
+  const bool whole = !laid || put_whole_ || over_now_ || put_over_ || !picture_some_;
   // The parts of the window that changed: bands of changed rows, each as wide
   // as its changes. A game frame changes a few actors and a digit; a page of
   // text, its text.
   std::vector<SDL_Rect> parts;
   if (whole) {
-    scaler_.Draw(picture_.Pixels(), kMaxDisplayW, px, pitch);
-    if (paused_) {
-      if (notice_.empty()) {
-        notice_.resize(kOverlayW * kOverlayH);
-        PauseOverlay(notice_.data(), language_);
-      }
-      scaler_.Blend(notice_.data(), kOverlayW, kOverlayH, px, pitch);
-    }
+    scaler_.Draw(over_now_ ? laid_over_.data() : picture_.Pixels(), kMaxDisplayW, px, pitch);
     parts.push_back(laid ? Rect(box) : SDL_Rect{0, 0, s->w, s->h});
   } else {
     int band = -1, bx0 = 0, bx1 = 0;
@@ -599,7 +613,6 @@ void SdlBackend::DrawIntoSurface() {
     flush(frame_h_ - 1);
   }
   put_whole_ = false;
-  put_paused_ = paused_;
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (!parts.empty())
     SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size()));
@@ -635,7 +648,13 @@ void SdlBackend::Yield() {
 
 void SdlBackend::WaitFrame() {
   waiting_ = false;
-  if (held_alt_ != SDL_SCANCODE_UNKNOWN) SendHeldAlt();  // the game plays on: the Alt is its own
+  // The game plays on: an Alt held back is the game's only as a direction.
+  if (held_alt_ != SDL_SCANCODE_UNKNOWN) {
+    if (AltIsADirection())
+      SendHeldAlt();
+    else
+      swallowed_[held_alt_] = true, held_alt_ = SDL_SCANCODE_UNKNOWN;
+  }
   Clock::time_point now = Clock::now();
   if (!paced_) {
     base_ = now;
@@ -699,15 +718,51 @@ void SdlBackend::OnKey(const SDL_KeyboardEvent& e) {
     if (key == held_alt_ && down) return;  // its auto-repeat
     SendHeldAlt();                         // another key, or the Alt let go alone
   }
+  // An Alt is the window's, for Alt+Enter, unless the player steers with it.
+  // While a screen waits for any key it waits for the next one (the key
+  // screen may be binding it); in play it never reaches the game.
   const bool alt = key == SDL_SCANCODE_LALT || key == SDL_SCANCODE_RALT;
-  if (alt && down && !e.repeat && waiting_ && !paused_) {
-    held_alt_ = key;
-    return;
+  if (alt && down && !e.repeat && !paused_) {
+    if (waiting_) {
+      held_alt_ = key;
+      return;
+    }
+    if (!AltIsADirection()) {
+      swallowed_[key] = true;
+      return;
+    }
   }
   // While the host pauses the game no key reaches it, but every release does,
   // so that nothing stays held down when it goes on.
   if (paused_ && down) return;
   Send(key, down);
+}
+
+bool SdlBackend::AltIsADirection() const {
+  for (int k = 0; k < 4; ++k)
+    if (BoundKey(k) == 56) return true;  // either Alt: the game's table has one
+  return false;
+}
+
+void SdlBackend::Overlay(const uint32_t* argb, bool pointer) {
+  const bool shown = pointer && argb, was = pointer_ && over_;
+  if (shown != was) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  over_ = argb;
+  pointer_ = pointer;
+}
+
+// A pointer at (x, y) in the window's coordinates, to the picture's pixels.
+void SdlBackend::OnPointer(int x, int y, bool held) {
+  int ww = 0, wh = 0, pw = kScreenW, ph = kScreenH;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const Box box = PictureBox(ww, wh, pw, ph, scaling_, aspect_);
+  if (box.w <= 0 || box.h <= 0) return;
+  const int px = x < box.x ? -1 : (x - box.x) * pw / box.w;
+  const int py = y < box.y ? -1 : (y - box.y) * ph / box.h;
+  if (px < 0 || py < 0 || px >= pw || py >= ph)
+    HostPointer(-1, -1, held);
+  else
+    HostPointer(px, py, held);
 }
 
 void SdlBackend::OnWindow(const SDL_WindowEvent& e) {
@@ -771,6 +826,14 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       OnWindow(e.window);
       break;
+    case SDL_MOUSEMOTION:
+      if (pointer_) OnPointer(e.motion.x, e.motion.y, e.motion.state & SDL_BUTTON_LMASK);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (pointer_ && e.button.button == SDL_BUTTON_LEFT)
+        OnPointer(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
       OpenPad(e.cdevice.which);
       break;
@@ -810,7 +873,7 @@ void SdlBackend::Pump() {
 void SdlBackend::HoldWhilePaused() {
   for (OpenedPad& p : pads_) p.pad.ReleaseAll();
   if (audio_) SDL_PauseAudioDevice(audio_, 1);
-  Draw();
+  Refresh();  // with the notice
   while (paused_ && !QuitRequested()) {
     SDL_Event e;
     // A signal ends the wait too: it is looked at four times a second.
@@ -820,7 +883,7 @@ void SdlBackend::HoldWhilePaused() {
   }
   if (audio_) SDL_PauseAudioDevice(audio_, 0);
   paced_ = false;  // the frame clock goes on from now, not from before
-  Draw();
+  Refresh();
 }
 
 WindowState SdlBackend::Window() const {

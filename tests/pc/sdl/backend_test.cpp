@@ -92,18 +92,39 @@ TEST_F(Backend, KeysBecomeSetOneBytes) {
   EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x1E, 0x1E, 0x9E, 0xE0, 0x4B, 0xE0, 0xCB}));
 }
 
-TEST_F(Backend, AltEnterStaysOutOfTheGame) {
-  Open(true);
-  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
-  Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
-  Key(SDL_SCANCODE_RETURN, true, true, KMOD_LALT);
-  Key(SDL_SCANCODE_LALT, false);
-  Key(SDL_SCANCODE_RETURN, true, true);  // still the same press
-  Key(SDL_SCANCODE_RETURN, false);
-  Key(SDL_SCANCODE_RETURN, true);  // a new press, without Alt
-  Key(SDL_SCANCODE_RETURN, false);
-  pc::WaitRetrace();
-  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38, 0xB8, 0x1C, 0x9C}));
+// The window's keys (Alt+Enter, F12) never reach the game in play, not even
+// the Alt, unless the player steers with it.
+TEST_F(Backend, TheWindowsKeysStayOutOfTheGame) {
+  uint16_t keys[4] = {77, 75, 72, 80};
+  pc::GameHooks hooks;
+  for (int k = 0; k < 4; ++k) hooks.keys[k] = &keys[k];
+  for (bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "Alt bound as up" : "Alt not bound");
+    pc::Reset();
+    g_bytes.clear();
+    keys[2] = bound ? 56 : 72;
+    pc::SetGameHooks(hooks);
+    Open(true);
+    Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
+    Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+    Key(SDL_SCANCODE_RETURN, true, true, KMOD_LALT);
+    Key(SDL_SCANCODE_LALT, false);
+    Key(SDL_SCANCODE_RETURN, true, true);  // still the same press
+    Key(SDL_SCANCODE_RETURN, false);
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, false);
+    Key(SDL_SCANCODE_RALT, true, false, KMOD_RALT);  // an Alt alone
+    Key(SDL_SCANCODE_RALT, false);
+    Key(SDL_SCANCODE_RETURN, true);  // a new press, without Alt
+    Key(SDL_SCANCODE_RETURN, false);
+    pc::WaitRetrace();
+    if (bound)
+      EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38, 0xB8, 0xE0, 0x38, 0xE0, 0xB8, 0x1C, 0x9C}));
+    else
+      EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x1C, 0x9C}));
+    pc::SetBackend(nullptr);
+    backend_.reset();
+  }
 }
 
 // In a key wait (the game's own pause, the key screen, the name entry) an
@@ -129,10 +150,12 @@ TEST_F(Backend, AltEnterNeverEndsAKeyWait) {
   for (int i = 0; i < 4; ++i) pc::PollKeys();  // one key a poll
   EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38, 0xB8, 0xE0, 0x38, 0x1E}));
   g_bytes.clear();
-  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);  // held when the game plays on
+  Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);  // held when the game plays on: the window's
   pc::PollKeys();
   pc::WaitRetrace();
-  EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x38}));
+  Key(SDL_SCANCODE_LALT, false);
+  pc::WaitRetrace();
+  EXPECT_TRUE(g_bytes.empty());
 }
 
 // The window minimised holds the game in its wait: no press reaches it then,

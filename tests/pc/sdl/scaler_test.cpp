@@ -84,8 +84,8 @@ TEST(Scaler, SharpGivesEveryPixelTheSameShare) {
   }
 }
 
-// Drawn where the box is, and nowhere else; the notice over it by its alpha.
-TEST(Scaler, DrawsIntoItsBoxAndBlendsTheNotice) {
+// Drawn where the box is, and nowhere else.
+TEST(Scaler, DrawsIntoItsBox) {
   const std::vector<uint32_t> src(4, 0x808080);
   pc::sdl::Scaler s;
   const Box box{2, 1, 4, 2};
@@ -97,14 +97,6 @@ TEST(Scaler, DrawsIntoItsBoxAndBlendsTheNotice) {
       const bool inside = x >= 2 && x < 6 && y >= 1 && y < 3;
       EXPECT_EQ(out[y * 8 + x], inside ? 0x808080u : 0x123456u) << x << "," << y;
     }
-  const std::vector<uint32_t> notice = {0x00FFFFFF, 0xFFFFFFFF, 0x80000000, 0xFF000000};
-  s.Blend(notice.data(), 2, 2, out.data(), 8);
-  EXPECT_EQ(out[1 * 8 + 2], 0x808080u);  // clear
-  EXPECT_EQ(out[1 * 8 + 4], 0xFFFFFFu);  // opaque white
-  for (int shift : {0, 8, 16})
-    EXPECT_NEAR(int(out[2 * 8 + 2] >> shift & 0xFF), 0x40, 1);  // half black
-  EXPECT_EQ(out[2 * 8 + 5], 0x000000u);
-  EXPECT_EQ(out[0], 0x123456u);
 }
 
 // A part drawn over the picture as it was, after a change of the picture
