@@ -78,6 +78,10 @@ class Backend {
 };
 
 void SetBackend(Backend* b);     // nullptr: headless
+// The frame whose picture the display holds, as --screenshot counts frames:
+// at a retrace wait the one it ends (else the one that ended last), or the
+// replay's frame that a theatre shows.
+uint64_t DisplayedFrame(bool at_retrace);
 void HostKeyByte(uint8_t byte);  // a keyboard byte from the host
 void HostQuit();                 // the window was closed
 // The pointer over the picture, in its kScreenW x kScreenH pixels (outside

@@ -16,6 +16,7 @@ bool stopping = false;  // a Quit is on its way out
 uint64_t stop_retrace = 0;
 bool picture_due = true;
 void (*retrace_listener)(uint64_t) = nullptr;
+uint64_t shown_by_theatre = 0;  // the replay's frame a theatre shows, or 0
 
 void PumpHost() {
   if (backend) backend->Pump();
@@ -57,6 +58,10 @@ void SetBackend(Backend* b) { backend = b; }
 void SetFrameLimit(uint64_t frames) { frame_limit = frames; }
 void SetRetraceListener(void (*listener)(uint64_t)) { retrace_listener = listener; }
 uint64_t Retraces() { return retraces; }
+uint64_t DisplayedFrame(bool at_retrace) {
+  return shown_by_theatre ? shown_by_theatre : retraces + (at_retrace ? 1 : 0);
+}
+void ShowingFrame(uint64_t frame) { shown_by_theatre = frame; }
 uint64_t ReplayRetrace() { return retraces + (polling ? 1 : 0); }
 bool Stopping() { return stopping; }
 bool PictureDue() { return picture_due; }
@@ -64,6 +69,7 @@ void NoPictureDue() { picture_due = false; }
 uint64_t StopRetrace() { return stop_retrace; }
 
 void Stop() {
+  StageEnd();
   stopping = true;
   stop_retrace = ReplayRetrace();
   throw Quit{};
@@ -80,6 +86,7 @@ void WaitRetrace() {
   ++retraces;
   TakeScreenshots(retraces);
   if (retrace_listener) retrace_listener(retraces);
+  StageRetrace(retraces);
   if (frame_limit && retraces >= frame_limit) Stop();
   PumpHost();
   DeliverDue();
@@ -110,6 +117,7 @@ void Reset() {
   stop_retrace = 0;
   picture_due = true;
   retrace_listener = nullptr;
+  shown_by_theatre = 0;
   ResetVga();
   ResetKeyboard();
   ResetScript();

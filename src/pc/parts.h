@@ -28,6 +28,16 @@ int GameLetters(const char* text, const uint8_t* sheet, uint8_t* picture, int x,
 // retrace wait, the next one in a key poll (whose keys a replay hands over one
 // at a time, at the polls that come before that retrace).
 uint64_t ReplayRetrace();
+// stage.cpp, web/stage_web.cpp: the theatre's stage at every retrace wait of
+// a replay's game it plays, once the display of that retrace is complete and
+// before its keys are handed over; and at the replay's end, before the run
+// stops (where a stage in this process holds the last frame). Nothing
+// without a stage. Plain calls: on the web page a call through a pointer
+// could not wait.
+void StageRetrace(uint64_t retrace);
+void StageEnd();
+// machine.cpp: the replay's frame the theatre shows (DisplayedFrame); 0: none.
+void ShowingFrame(uint64_t frame);
 
 // The directory of the running program, empty when the system does not say.
 std::string ProgramDir();

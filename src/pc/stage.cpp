@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "pc/machine.h"
 #include "pc/parts.h"
@@ -122,8 +123,8 @@ int Recv(int sock, Msg* m, int* fd, bool wait) {
 }
 
 // ---- The stage's processes ------------------------------------------------------
-enum Role { kScanner, kSnapshot, kLive };
-Role role = kScanner;
+enum Role { kNone, kScanner, kSnapshot, kLive };
+Role role = kNone;
 int link = -1;  // to the theatre
 uint64_t spacing = kMinSpacing, next_snapshot = 1;
 uint64_t target = 0;   // the live process plays to this frame
@@ -226,6 +227,7 @@ void Snapshot(uint64_t frame) {
 }
 
 void OnRetrace(uint64_t frame) {
+  if (role == kNone) return;
   now.frame = frame;
   now.speaker = SpeakerFrequency();
   if (role == kScanner) {
@@ -263,12 +265,11 @@ void OnRetrace(uint64_t frame) {
   SetScript(std::move(replay));
   SetFrameLimit(kMaxFrames);
   SetTrace(TraceReader(&now, &found));
-  SetRetraceListener(OnRetrace);
+  role = kScanner;
   try {
     game();
   } catch (const Quit&) {
   }
-  SetRetraceListener(nullptr);
   ended = true;
   now.last = true;
   if (role == kLive) {
@@ -396,6 +397,45 @@ bool OpenStage(int (*game)(), std::vector<ScriptEvent> replay, const ReplayStart
 }
 
 uint64_t StageEndGuess() { return end_guess; }
+
+void StageRetrace(uint64_t retrace) { OnRetrace(retrace); }
+void StageEnd() {}  // the stage's processes end their game as any run does
+
+int PlayTheatre(int (*)(), const std::vector<ScriptEvent>& keys, uint64_t frames) {
+  auto h = std::make_unique<TheatreHost>(StageEndGuess());
+  h->backend = CurrentBackend();
+  h->trace = Trace();
+  h->frames = frames;
+  TheatreControls& c = h->controls;
+  ControlTheatre(&c);
+  std::vector<StageMark> marks;
+  int status = 0;
+  std::string error;
+  for (;;) {
+    // Headless, the whole replay is scanned first: the same keys meet the
+    // same marks and end, however fast the machine.
+    uint64_t end = 0;
+    StageNews(&marks, &end, h->host == 0 && !h->backend);
+    for (const StageMark& m : marks) c.AddMark(m);
+    if (end) c.SetEnd(end);
+    if (!h->Begin(keys)) break;
+    StageFrame f;
+    // As fast as it goes: a host frame's time, less the drawing's.
+    if (!StageGoto(c.Wanted(), c.Fastest() ? 0.7 / kRetraceHz : 0, &f, &error)) {
+      std::fprintf(stderr, "basurix: %s\n", error.c_str());
+      status = 2;
+      break;
+    }
+    if (!h->Show(f)) break;
+  }
+  if (h->backend) {
+    if (h->speaker != 0) h->backend->SpeakerChanged(0);
+    h->backend->Overlay(nullptr, false);
+  }
+  ControlTheatre(nullptr);
+  CloseStage();
+  return status;
+}
 
 bool StageGoto(uint64_t frame, double budget, StageFrame* f, std::string* error) {
   Listen(false);

@@ -13,7 +13,7 @@ namespace pc {
 namespace {
 
 // The number after `key` in the line, or `otherwise`.
-long Field(const char* s, size_t n, const char* key, long otherwise) {
+long long Field(const char* s, size_t n, const char* key, long long otherwise) {
   const size_t k = std::strlen(key);
   const void* at = memmem(s, n, key, k);
   if (!at) return otherwise;
@@ -22,8 +22,8 @@ long Field(const char* s, size_t n, const char* key, long otherwise) {
   const bool minus = p < end && *p == '-';
   if (minus) ++p;
   if (p >= end || *p < '0' || *p > '9') return otherwise;
-  long v = 0;
-  for (; p < end && *p >= '0' && *p <= '9' && v < 100000000000L; ++p) v = v * 10 + (*p - '0');
+  long long v = 0;
+  for (; p < end && *p >= '0' && *p <= '9' && v < 100000000000LL; ++p) v = v * 10 + (*p - '0');
   return minus ? -v : v;
 }
 
@@ -66,7 +66,7 @@ ssize_t WriteTrace(void* cookie, const char* buf, size_t n) {
 void ReadTraceLine(const char* s, size_t n, StageFrame* now, std::vector<StageMark>* marks) {
   // A pass, a life and a game over are shown at the retrace after the one
   // the line was written at.
-  const uint64_t shown = static_cast<uint64_t>(std::max(0L, Field(s, n, "\"r\":", 0))) + 1;
+  const uint64_t shown = static_cast<uint64_t>(std::max(0LL, Field(s, n, "\"r\":", 0))) + 1;
   if (Starts(s, n, "{\"ev\":\"pass\"")) {
     now->score = static_cast<int32_t>(Field(s, n, "\"sc\":", now->score));
     now->lives = static_cast<int>(Field(s, n, "\"vi\":", now->lives));
@@ -161,7 +161,8 @@ void TheatreControls::Key(uint8_t byte) {
     case 81: {  // PgDn: the start of the next life
       const uint64_t at = Frame();
       uint64_t to = code == 73 ? 1 : end_;
-      for (const StageMark& m : marks_) {
+      for (int i = 0; i < mark_count_; ++i) {
+        const StageMark& m = marks_[i];
         if (m.kind != StageMark::Life) continue;
         if (code == 73 && m.frame + 70 < at) to = m.frame;
         if (code == 81 && m.frame > at) {
@@ -219,7 +220,9 @@ void TheatreControls::Shown(const StageFrame& f) {
   if (shown_.last && f.frame <= Frame()) paused_ = true;
 }
 
-void TheatreControls::AddMark(const StageMark& m) { marks_.push_back(m); }
+void TheatreControls::AddMark(const StageMark& m) {
+  if (mark_count_ < kMaxMarks) marks_[mark_count_++] = m;
+}
 
 void TheatreControls::SetEnd(uint64_t end) {
   end_ = std::max<uint64_t>(end, 1);
@@ -239,7 +242,7 @@ bool TheatreControls::BarShown() const {
 // ---- The bar --------------------------------------------------------------------
 namespace {
 
-constexpr uint32_t kBand = 0xE0000000u;  // dark enough over the picture for its letters
+constexpr uint32_t kBand = 0xF0000000u;  // dark enough for its letters over the game's own
 constexpr uint32_t kTrack = 0xFF404850u, kPlayed = 0xFF8098B0u, kHead = 0xFFFFFFFFu;
 constexpr uint32_t kLostInk = 0xFFFF5050u, kClearedInk = 0xFF50E050u, kOverInk = 0xFFFFC040u;
 constexpr uint32_t kWords = 0xFFFFFFu, kState = 0xFFE070u;  // the letters' ink
@@ -276,7 +279,8 @@ void TheatreControls::DrawBar(uint32_t* argb) const {
   const int head = at(shown_.frame);
   Fill(argb, kTrackX0, kTrackY0, head, kTrackY1, kPlayed);
   Fill(argb, head + 1, kTrackY0, kTrackX1, kTrackY1, kTrack);
-  for (const StageMark& m : marks_) {
+  for (int i = 0; i < mark_count_; ++i) {
+    const StageMark& m = marks_[i];
     if (m.kind == StageMark::Life) continue;
     const uint32_t c = m.kind == StageMark::Lost      ? kLostInk
                        : m.kind == StageMark::Cleared ? kClearedInk
@@ -326,75 +330,54 @@ void TraceShown(FILE* t, uint64_t host, const TheatreControls& c) {
 
 }  // namespace
 
-int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames) {
-  TheatreControls c(StageEndGuess());
-  controls = &c;
-  SendHostKeysTo(OnHostKey);
-  SendHostPointerTo(OnHostPointer);
-  Backend* backend = CurrentBackend();
-  std::vector<uint32_t> bar(static_cast<size_t>(kScreenW) * kScreenH);
-  std::vector<StageMark> marks;
-  size_t next_key = 0;
-  bool audible = false;
-  double speaker = 0;
-  int status = 0;
-  std::string error;
-  try {
-    for (uint64_t host = 1;; ++host) {
-      if (host > 1) c.Tick();
-      // Headless, the whole replay is scanned first: the same keys meet the
-      // same marks and end, however fast the machine.
-      uint64_t end = 0;
-      StageNews(&marks, &end, host == 1 && !backend);
-      for (const StageMark& m : marks) c.AddMark(m);
-      if (end) c.SetEnd(end);
-      // The watcher's keys: the host's (pumped at the last wait) and the
-      // script's due by this host frame.
-      for (; next_key < keys.size() && keys[next_key].retrace <= host; ++next_key) {
-        const ScriptEvent& e = keys[next_key];
-        if (e.kind == ScriptEvent::QuitEv) throw Quit{};
-        if (e.kind != ScriptEvent::Down && e.kind != ScriptEvent::Up) continue;
-        if (e.code >= 0xE000) c.Key(0xE0);
-        c.Key(static_cast<uint8_t>((e.code & 0x7F) | (e.kind == ScriptEvent::Up ? 0x80 : 0)));
-      }
-      if (c.Over() || QuitRequested()) break;
-      StageFrame f;
-      // As fast as it goes: a host frame's time, less the drawing's.
-      if (!StageGoto(c.Wanted(), c.Fastest() ? 0.7 / kRetraceHz : 0, &f, &error)) {
-        std::fprintf(stderr, "basurix: %s\n", error.c_str());
-        status = 2;
-        break;
-      }
-      c.Shown(f);
-      // The speaker plays at 1x only.
-      const bool now_audible = c.Audible() && backend;
-      const double hz = now_audible ? f.speaker : 0;
-      if (backend && (hz != speaker || now_audible != audible)) backend->SpeakerChanged(hz);
-      speaker = hz;
-      audible = now_audible;
-      if (backend) {
-        c.DrawBar(bar.data());
-        backend->Overlay(c.BarShown() ? bar.data() : nullptr, true);
-        backend->ShowDisplay();
-        backend->WaitFrame();
-      }
-      TakeScreenshots(host);
-      if (FILE* t = Trace()) TraceShown(t, host, c);
-      if (QuitRequested() || host == frames) break;
-      if (backend) backend->Pump();
-      // Headless, nothing more can happen once the keys are over and the
-      // replay stands still.
-      if (!backend && next_key >= keys.size() && (c.Paused() || f.last) && !c.Fastest()) break;
-    }
-  } catch (const Quit&) {
+void ControlTheatre(TheatreControls* c) {
+  controls = c;
+  if (!c) ShowingFrame(0);
+  SendHostKeysTo(c ? OnHostKey : nullptr);
+  SendHostPointerTo(c ? OnHostPointer : nullptr);
+}
+
+bool TheatreHost::Begin(const std::vector<ScriptEvent>& keys) {
+  if (host > 0) controls.Tick();
+  // The script's keys due by this host frame (the host's came at the last
+  // wait's pump).
+  for (; next_key < keys.size() && keys[next_key].retrace <= host + 1; ++next_key) {
+    const ScriptEvent& e = keys[next_key];
+    if (e.kind == ScriptEvent::QuitEv) return false;
+    if (e.kind != ScriptEvent::Down && e.kind != ScriptEvent::Up) continue;
+    if (e.code >= 0xE000) controls.Key(0xE0);
+    controls.Key(static_cast<uint8_t>((e.code & 0x7F) | (e.kind == ScriptEvent::Up ? 0x80 : 0)));
   }
-  if (backend && speaker != 0) backend->SpeakerChanged(0);
-  if (backend) backend->Overlay(nullptr, false);
-  SendHostKeysTo(nullptr);
-  SendHostPointerTo(nullptr);
-  controls = nullptr;
-  CloseStage();
-  return status;
+  key_count = keys.size();
+  return !controls.Over() && !QuitRequested();
+}
+
+bool TheatreHost::Show(const StageFrame& f) {
+  ++host;
+  TheatreControls& c = controls;
+  c.Shown(f);
+  // The speaker plays at 1x only.
+  const bool now_audible = c.Audible() && backend;
+  const double hz = now_audible ? c.Current().speaker : 0;
+  if (backend && (hz != speaker || now_audible != audible)) backend->SpeakerChanged(hz);
+  speaker = hz;
+  audible = now_audible;
+  ShowingFrame(c.Current().frame);
+  if (backend) {
+    c.DrawBar(bar);
+    backend->Overlay(c.BarShown() ? bar : nullptr, true);
+    backend->ShowDisplay();
+    backend->WaitFrame();
+  }
+  TakeScreenshots(host);
+  if (trace) TraceShown(trace, host, c);
+  if (QuitRequested() || host == frames) return false;
+  if (backend) backend->Pump();
+  // Headless, nothing more can happen once the keys are over and the
+  // replay stands still.
+  if (!backend && next_key >= key_count && (c.Paused() || c.Current().last) && !c.Fastest())
+    return false;
+  return !c.Over() && !QuitRequested();
 }
 
 }  // namespace pc

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/script.h"
 
@@ -93,7 +94,6 @@ class TheatreControls {
   bool BarShown() const;
   const StageFrame& Current() const { return shown_; }
   uint64_t End() const { return end_; }
-  const std::vector<StageMark>& Marks() const { return marks_; }
   // The speed as it is written: "1/4X" .. "16X", "MAX".
   const char* SpeedName() const;
 
@@ -121,16 +121,48 @@ class TheatreControls {
   bool dragging_ = false;
   int pointer_x_ = -1, pointer_y_ = -1;
   StageFrame shown_;
-  std::vector<StageMark> marks_;
+  // Plain data, with no memory of its own elsewhere: the web page keeps the
+  // controls as they are when it puts the game's memory back to a snapshot.
+  // A replay has a few marks a life; a day of lives lost at once is bounded.
+  static constexpr int kMaxMarks = 4096;
+  StageMark marks_[kMaxMarks];
+  int mark_count_ = 0;
 };
 
-// Plays the theatre on the stage opened with OpenStage (stage.h) until ESC,
+// A frame of the theatre's, whichever way its stage plays: the watcher's
+// keys, then the frame shown with the bar, the speaker at 1x, the wait for
+// the next. Plain data too.
+struct TheatreHost {
+  explicit TheatreHost(uint64_t end) : controls(end) {}
+  // The replay moves on (after the first), the script's keys due come;
+  // false when the theatre is over.
+  bool Begin(const std::vector<ScriptEvent>& keys);
+  // Shows `f`, plays, waits for the next host frame and takes the host's
+  // keys; false when the theatre is over.
+  bool Show(const StageFrame& f);
+
+  TheatreControls controls;
+  Backend* backend = nullptr;  // headless: none
+  FILE* trace = nullptr;       // a line a host frame, when asked
+  uint64_t host = 0;           // host frames shown
+  uint64_t frames = 0;         // the limit; 0: none
+  size_t next_key = 0;         // of the script of the watcher's keys
+  size_t key_count = 0;
+  double speaker = 0;
+  bool audible = false;
+  uint32_t bar[kScreenW * kScreenH];
+};
+
+// Plays the theatre on the stage opened with OpenStage (stage.h), the game
+// `game` (for a stage that plays it in this process), until ESC,
 // the window closed, the theatre's keys' `quit` or `frames` host frames (0:
 // no limit); `keys`: an input script of the watcher's keys, by host frame
 // (may be empty). Headless it ends once its keys are over and nothing moves (the
 // replay paused or at its end). With a trace (pc::Trace()) it writes a
 // line for every host frame: the frame shown and the controls. Returns the
 // exit status.
-int PlayTheatre(const std::vector<ScriptEvent>& keys, uint64_t frames);
+int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& keys, uint64_t frames);
+// The controls of the theatre under way, for the host's keys and pointer.
+void ControlTheatre(TheatreControls* controls);
 
 }  // namespace pc

@@ -275,7 +275,7 @@ TEST(TheatreControls, TheBarMarksTheReplayAlongItsTrack) {
   EXPECT_EQ(at(x0 + 140, y), at(x0 + 20, y));                           // played
   EXPECT_NE(at(x0 + 160, y), at(x0 + 140, y));                          // to come
   EXPECT_EQ(at(100, TheatreControls::kBarTop - 1), 0u);                 // the picture above
-  EXPECT_EQ(at(100, pc::kScreenH - 1) >> 24, 0xE0u);                    // a dark band
+  EXPECT_EQ(at(100, pc::kScreenH - 1) >> 24, 0xF0u);                    // a dark band
   for (int i = 0; i < pc::kBarShows; ++i) Frame(&t);
   t.DrawBar(bar.data());
   for (uint32_t p : bar) ASSERT_EQ(p, 0u);

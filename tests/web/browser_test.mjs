@@ -702,20 +702,27 @@ async function phone() {
 }
 
 // ---- Watching a replay ------------------------------------------------------------
-// ?replay=URL plays a recorded run in real time, keys ignored: the picture at a
-// frame is the native program's of the same run, whatever the watcher presses.
+// ?replay=URL shows a recorded run in the theatre: the watcher's keys and
+// clicks move it (pause, steps, seeks back and forward, the bar's track, its
+// buttons) and never reach its game; wherever it goes, the picture at a frame
+// is the native program's picture of the same run played to that frame.
 async function watching() {
   const replay = path.join(tmp, 'watch.replay');
   const home = path.join(tmp, 'home-watch');
   fs.mkdirSync(home, {recursive: true});
-  const kFrame = 1550;  // the board, steered by the replay's keys
-  const png = path.join(tmp, 'native-watch.png');
+  const env = {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'share')};
+  const kEnd = 3000;
   const r = spawnSync(args.game, ['--headless', '--data', args.data, '--scores', path.join(tmp, 'w.sco'),
                                   '--input', path.join(here, '..', 'golden', '02_steer_abandon.keys'),
-                                  '--frames', String(kFrame + 20), '--record', replay,
-                                  '--screenshot', `${kFrame}:${png}`],
-                      {env: {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'share')}, encoding: 'utf8'});
+                                  '--frames', String(kEnd), '--record', replay], {env, encoding: 'utf8'});
   if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
+  // The native run's pictures of the replay at `frames`.
+  const native = (frames) => {
+    const shots = frames.map((f) => ['--screenshot', `${f}:${path.join(tmp, `watch-${f}.png`)}`]).flat();
+    const n = spawnSync(args.game, ['--headless', '--data', args.data, '--input', replay, ...shots], {env, encoding: 'utf8'});
+    if (n.status !== 0) throw new Error(`native run failed (${n.status}): ${n.stderr}`);
+    return frames.map((f) => readPng(path.join(tmp, `watch-${f}.png`)));
+  };
   const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'es-ES'});
   const {page} = t;
   await page.goto(url.replace('/?trace', '/?replay=/test-replays/watch.replay'));
@@ -723,16 +730,67 @@ async function watching() {
   check(await page.evaluate(() => window.basurix.watching() && document.body.classList.contains('watching')),
         'the page knows it is watching a replay');
   const mark = await page.evaluate(() => document.getElementById('keys').textContent);
-  check(/partida grabada/.test(mark), `a mark says a replay is being watched: "${mark}"`);
-  await t.shoot('watch-1-start.png');
-  // The watcher's keys reach nothing.
-  await t.waitFrame(1430, 40000);
-  await hold(page, 'ArrowLeft', 300);
-  await hold(page, 'Escape', 100);
-  const shot = await page.evaluate((n) => window.basurix.capture(n), kFrame);
-  await t.shoot('watch-2-board.png');
-  const diff = differences(fromCanvas(shot), readPng(png));
-  check(!diff, `the watched board at frame ${kFrame} is the native run's${diff ? ': ' + diff : ''}`);
+  check(/partida grabada/.test(mark) && /Espacio/.test(mark), `a mark says a replay is watched, and its keys: "${mark}"`);
+  const snaps = await page.evaluate(() => window.basurix.snapshots());
+  check(snaps.count >= 2, `the scan left snapshots to seek from (${snaps.count}, ${(snaps.bytes / 1048576).toFixed(1)} MiB)`);
+  const at = (n) => until(`frame ${n} shown`, async () => (await t.frame()) === n, 10000).then(() => t.pixels());
+  const press = async (key) => {
+    await hold(page, key, 60);
+    await sleep(150);
+  };
+  // The game's keys reach nothing but the theatre (the pictures below are
+  // the replay's whatever was pressed).
+  await t.waitFrame(200, 20000);
+  await press('Digit1');
+  await press('F1');
+  await press('Space');
+  const paused = await t.frame();
+  await sleep(400);
+  check((await t.frame()) === paused, `Space holds the picture (frame ${paused})`);
+  const pf = await t.pixels();
+  await press('ArrowRight');
+  const pr = await at(paused + 701);
+  await press('ArrowLeft');
+  const back = await at(paused);
+  check(back.rgba === pf.rgba, `10 s on and back: the same picture at frame ${paused}`);
+  await press('ArrowRight');
+  const again = await at(paused + 701);
+  check(again.rgba === pr.rgba, `and on again: the same picture at frame ${paused + 701}`);
+  await press('Period');
+  const step = await at(paused + 702);
+  await press('Comma');
+  check((await at(paused + 701)).rgba === pr.rgba, '\'.\' and \',\' step a frame on and back');
+  // A click on the middle of the bar's track: the middle of the replay.
+  const box = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return {x: b.left, y: b.top, w: b.width, h: b.height};
+  });
+  await page.mouse.click(box.x + box.w / 2, box.y + box.h * 154.5 / 200);
+  await sleep(300);
+  const mid = await t.frame();
+  check(Math.abs(mid - kEnd / 2) < kEnd / 40, `a click on the middle of the track shows frame ${mid}, about ${kEnd / 2}`);
+  const pm = await t.pixels();
+  await t.shoot('watch-1-theatre.png');
+  // Three quarters along (from a later snapshot), and 10 s back from there.
+  await page.mouse.click(box.x + box.w * (8 + 0.75 * 303) / 320, box.y + box.h * 154.5 / 200);
+  await sleep(300);
+  const late = await t.frame();
+  const pl = await t.pixels();
+  await press('ArrowLeft');
+  const pb = await at(late - 701);
+  const [nf, nr, ns, nm, nl, nb] = native([paused, paused + 701, paused + 702, mid, late, late - 701]);
+  for (const [name, shot, want] of [['paused', pf, nf], ['10 s on', pr, nr], ['a step on', step, ns],
+                                    ['clicked', pm, nm], ['clicked further', pl, nl], ['10 s back', pb, nb]]) {
+    const diff = differences(fromCanvas(shot), want);
+    check(!diff, `the picture ${name} (frame ${shot.frame}) is the native run's${diff ? ': ' + diff : ''}`);
+  }
+  // The theatre's buttons press its keys: the start.
+  await page.click('#theatre [data-key="Home"]');
+  await at(1);
+  check(true, 'the button |< goes to the start');
+  // ESC leaves the theatre.
+  await press('Escape');
+  await until('the theatre left', () => page.evaluate(() => window.basurix.ended()), 5000);
   check(t.problems.length === 0, `no errors while watching${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }

@@ -30,7 +30,11 @@ var BasurixPage = (function () {
       up: 'Up', down: 'Down', left: 'Left', right: 'Right',
       play: 'play', keyscreen: 'keys', leave: 'leave', pause: 'pause', sound: 'sound', accept: 'accept',
       end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN'],
-      watching: 'Watching a replay: the keys are the player\u2019s, not yours',
+      watching: 'Watching a replay: Space pause \u00b7 , . a frame \u00b7 - + speed \u00b7 \u2190 \u2192 10 s \u00b7 ' +
+                'PgUp PgDn lives \u00b7 Home start \u00b7 ESC leave',
+      start: 'Start', lifeBack: 'Life before', back: '10 s back', stepBack: 'A frame back',
+      playPause: 'Pause, go on', stepOn: 'A frame on', on: '10 s on', lifeOn: 'Next life',
+      slower: 'Slower', faster: 'Faster',
       noReplay: 'the replay cannot be fetched: ',
       language: 'ES', otherLanguage: 'Jugar en espa\u00f1ol'
     },
@@ -42,7 +46,11 @@ var BasurixPage = (function () {
       up: 'Arriba', down: 'Abajo', left: 'Izquierda', right: 'Derecha',
       play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
       end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
-      watching: 'Viendo una partida grabada: las teclas son del jugador, no tuyas',
+      watching: 'Viendo una partida grabada: Espacio pausa \u00b7 , . una imagen \u00b7 - + velocidad \u00b7 ' +
+                '\u2190 \u2192 10 s \u00b7 RePag AvPag vidas \u00b7 Inicio principio \u00b7 ESC salir',
+      start: 'Principio', lifeBack: 'Vida anterior', back: '10 s atr\u00e1s', stepBack: 'Una imagen atr\u00e1s',
+      playPause: 'Pausa, seguir', stepOn: 'Una imagen adelante', on: '10 s adelante', lifeOn: 'Vida siguiente',
+      slower: 'M\u00e1s lento', faster: 'M\u00e1s r\u00e1pido',
       noReplay: 'no se puede traer la partida grabada: ',
       language: 'EN', otherLanguage: 'Play in English'
     }
@@ -174,12 +182,110 @@ var BasurixPage = (function () {
         canvas.width = picture.width;
         canvas.height = picture.height;
       }
-      context.putImageData(picture, 0, 0);
+      context.putImageData(laidOver(picture), 0, 0);
       drawn.add(frame, t);
     }
     pollPads();
   }
   requestAnimationFrame(refresh);
+
+  // ---- The theatre ---------------------------------------------------------------
+  // A watched replay's bar, laid over the picture when it is drawn (never
+  // into the picture the game shows: window.basurix.pixels() has none).
+  var over = null;  // its RGBA bytes, or null
+  var composed = null;
+  function layOver(argb) {
+    if (!argb) {
+      if (over) dirty = true;
+      over = null;
+      return;
+    }
+    if (!over) over = new Uint8ClampedArray(argb.length * 4);
+    for (var i = 0, j = 0; i < argb.length; ++i, j += 4) {
+      var p = argb[i];
+      over[j] = p >>> 16 & 255;
+      over[j + 1] = p >>> 8 & 255;
+      over[j + 2] = p & 255;
+      over[j + 3] = p >>> 24;
+    }
+    dirty = true;
+  }
+  function laidOver(pic) {
+    if (!over || pic.data.length !== over.length) return pic;
+    if (!composed || composed.width !== pic.width || composed.height !== pic.height)
+      composed = context.createImageData(pic.width, pic.height);
+    var src = pic.data, out = composed.data;
+    for (var i = 0; i < src.length; i += 4) {
+      var a = over[i + 3];
+      if (a === 0) {
+        out[i] = src[i]; out[i + 1] = src[i + 1]; out[i + 2] = src[i + 2];
+      } else {
+        out[i] = (over[i] * a + src[i] * (255 - a) + 127) / 255;
+        out[i + 1] = (over[i + 1] * a + src[i + 1] * (255 - a) + 127) / 255;
+        out[i + 2] = (over[i + 2] * a + src[i + 2] * (255 - a) + 127) / 255;
+      }
+      out[i + 3] = 255;
+    }
+    return composed;
+  }
+
+  // Its snapshots (stage_web.cpp): the program's memory up to the top of its
+  // heap, taken while the game waits, its call stack unwound into it. The
+  // first is kept whole, the others as the 4 KiB pieces that differ from it.
+  var kPiece = 4096;
+  var first = null, snapshots = [];
+  function snapshot(frame, top, wakeUp) {
+    Promise.resolve().then(function () {
+      var s = {frame: frame, top: top, sp: stackSave(), data: Asyncify.currData, pieces: []};
+      if (!first) {
+        first = HEAPU8.slice(0, top);
+      } else {
+        var now = new Int32Array(HEAPU8.buffer, 0, top >> 2), was = new Int32Array(first.buffer);
+        for (var at = 0; at < top; at += kPiece) {
+          var end = Math.min(at + kPiece, top), same = end <= first.length;
+          for (var k = at >> 2; same && k < end >> 2; ++k) same = now[k] === was[k];
+          if (!same) s.pieces.push(at, HEAPU8.slice(at, end));
+        }
+      }
+      snapshots.push(s);
+      wakeUp(0);
+    });
+  }
+  // The nearest at or before `frame` put back, but for the theatre's own
+  // block; the game goes on from that snapshot's wait.
+  function restore(frame, kept, size, wakeUp) {
+    Promise.resolve().then(function () {
+      var s = snapshots[0];
+      snapshots.forEach(function (t) { if (t.frame <= frame && t.frame > s.frame) s = t; });
+      var keep = HEAPU8.slice(kept, kept + size);
+      HEAPU8.set(first);
+      for (var i = 0; i < s.pieces.length; i += 2) HEAPU8.set(s.pieces[i + 1], s.pieces[i]);
+      HEAPU8.set(keep, kept);
+      stackRestore(s.sp);
+      Asyncify.currData = s.data;
+      speaker(0);
+      wakeUp(1);
+    });
+  }
+
+  // The pointer over the picture, for the bar: in the picture's own pixels.
+  var kPointer = 0x100000;
+  function pointer(e, held) {
+    var r = canvas.getBoundingClientRect();
+    var x = Math.floor((e.clientX - r.left) * 320 / r.width), y = Math.floor((e.clientY - r.top) * 200 / r.height);
+    if (x < 0 || y < 0 || x >= 320 || y >= 200) x = y = 511;
+    if (!ended) inputs.push(kPointer | (held ? 1 << 18 : 0) | y << 9 | x);
+  }
+  if (replayUrl) {
+    canvas.addEventListener('pointerdown', function (e) {
+      try {  // a drag off the picture goes on seeking
+        canvas.setPointerCapture(e.pointerId);
+      } catch (err) {}
+      pointer(e, true);
+    });
+    canvas.addEventListener('pointermove', function (e) { pointer(e, (e.buttons & 1) !== 0); });
+    canvas.addEventListener('pointerup', function (e) { pointer(e, false); });
+  }
 
   // ---- Input to the game ---------------------------------------------------------
   // One queue of numbers for the backend (web_backend.cpp): keyboard bytes
@@ -490,6 +596,24 @@ var BasurixPage = (function () {
     }
     if (was && Array.from(touches.values()).indexOf(was) < 0) was.classList.remove('pressed');
   }
+  // The theatre's buttons press its keys as the touch controls press theirs.
+  document.querySelectorAll('#theatre [data-key]').forEach(function (b) {
+    var code = b.getAttribute('data-key');
+    b.title = word(b.getAttribute('data-name'));
+    b.setAttribute('aria-label', b.title);
+    b.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      var at = e.timeStamp;
+      hold(code, 'touch', true);
+      var up = function (u) {
+        window.removeEventListener('pointerup', up, true);
+        window.removeEventListener('pointercancel', up, true);
+        letGo(code, u.timeStamp - at);
+      };
+      window.addEventListener('pointerup', up, true);
+      window.addEventListener('pointercancel', up, true);
+    });
+  });
   document.querySelectorAll('.controls').forEach(function (area) {
     area.addEventListener('pointerdown', function (e) {
       e.preventDefault();
@@ -799,6 +923,12 @@ var BasurixPage = (function () {
     paused: function () { return !overlay.hidden; },
     touch: function () { return touchUi; },
     watching: function () { return !!replayUrl; },
+    // The theatre's snapshots: how many, and the bytes they hold.
+    snapshots: function () {
+      return {count: snapshots.length, bytes: snapshots.reduce(function (n, s) {
+        return n + s.pieces.reduce(function (m, p, i) { return i % 2 ? m + p.length : m; }, 0);
+      }, first ? first.length : 0)};
+    },
     offlineReady: offlineReady,
     cacheName: cacheName
   };
@@ -811,6 +941,9 @@ var BasurixPage = (function () {
     replayUrl: replayUrl,
     speaker: speaker,
     speakerFlush: speakerFlush,
+    overlay: layOver,
+    snapshot: snapshot,
+    restore: restore,
     hidden: hidden,
     paused: function (on) { overlay.hidden = !on; },
     sleep: sleep,

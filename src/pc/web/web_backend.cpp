@@ -33,6 +33,10 @@ EM_JS(int, basurix_next_input, (), { return BasurixPage.nextInput(); });
 // frame it belongs to.
 EM_JS(void, basurix_speaker, (double hz, double stamp), { BasurixPage.speaker(hz, stamp); });
 EM_JS(void, basurix_speaker_flush, (), { BasurixPage.speakerFlush(); });
+// What is laid over the picture (the theatre's bar): 320x200 0xAARRGGBB, or 0.
+EM_JS(void, basurix_overlay, (const uint32_t* argb, int pointer), {
+  BasurixPage.overlay(argb ? HEAPU32.subarray(argb >> 2, (argb >> 2) + 64000) : null, !!pointer);
+});
 EM_JS(void, basurix_persist, (), { BasurixPage.persist(); });
 EM_JS(void, basurix_define_key, (const char* code, int scan), {
   BasurixPage.defineKey(UTF8ToString(code), scan);
@@ -52,6 +56,9 @@ EM_JS(void, basurix_fail, (const char* what), { BasurixPage.fail(UTF8ToString(wh
 
 constexpr int kPadButton = 0x1000;     // | index << 1 | down
 constexpr int kPadDirection = 0x2000;  // | k << 1 | down
+// The pointer over the picture: | held << 18 | y << 9 | x, in its 320x200
+// pixels (511, 511: away from it).
+constexpr int kPointer = 0x100000;
 
 }  // namespace
 
@@ -104,6 +111,12 @@ class WebBackend final : public Backend {
     for (int in; (in = basurix_next_input()) >= 0;) {
       if (in < 0x100) {
         HostKeyByte(static_cast<uint8_t>(in));
+      } else if (in & kPointer) {
+        const int x = in & 511, y = in >> 9 & 511;
+        if (x >= kScreenW || y >= kScreenH)
+          HostPointer(-1, -1, in >> 18 & 1);
+        else
+          HostPointer(x, y, in >> 18 & 1);
       } else if (in & kPadButton) {
         PadButton((in & 0xFFF) >> 1, in & 1);
       } else if (in & kPadDirection) {
@@ -128,6 +141,7 @@ class WebBackend final : public Backend {
     basurix_speaker(hz, 1000 * speaker_clock_.Stamp(emscripten_get_now() / 1000, kPeriod / 1000));
   }
   void SpeakerFlush() override { basurix_speaker_flush(); }
+  void Overlay(const uint32_t* argb, bool pointer) override { basurix_overlay(argb, pointer); }
   void Persist() override { basurix_persist(); }
   std::string PlayerDir() const override { return kSaveDir; }
 
@@ -156,7 +170,7 @@ class WebBackend final : public Backend {
     // At a retrace, the frame number is the one a native --screenshot N gives
     // this picture.
     basurix_present(reinterpret_cast<const uint8_t*>(rgba_.data()), w, h,
-                    static_cast<double>(Retraces() + (retrace ? 1 : 0)), retrace);
+                    static_cast<double>(DisplayedFrame(retrace)), retrace);
     shown_ = emscripten_get_now();
   }
 
