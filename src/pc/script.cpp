@@ -206,6 +206,13 @@ bool DeliverNextEvent() {
 }
 
 size_t ScriptEventsDelivered() { return next_event; }
+
+uint64_t EndWithQuit(std::vector<ScriptEvent>* events) {
+  if (events->empty() || events->back().kind != ScriptEvent::QuitEv)
+    events->push_back(
+        {events->empty() ? 1 : events->back().retrace + 1, ScriptEvent::QuitEv, 0});
+  return events->back().retrace;
+}
 const std::vector<ScriptEvent>& ScriptEvents() { return script; }
 
 std::string FormatScriptEvent(const ScriptEvent& e) {

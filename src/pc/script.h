@@ -33,6 +33,10 @@ void SetScript(std::vector<ScriptEvent> events);
 // The events of the script set, the ones handed over and the ones to come.
 const std::vector<ScriptEvent>& ScriptEvents();
 size_t ScriptEventsDelivered();  // events of the script handed to the game so far
+// A replay played to its end: it ends where its record ends, at the first
+// wait after the last key, with a quit there when it has none. Returns the
+// retrace of that quit.
+uint64_t EndWithQuit(std::vector<ScriptEvent>* events);
 // An event as a line of a script.
 std::string FormatScriptEvent(const ScriptEvent& e);
 

@@ -259,9 +259,6 @@ void OnRetrace(uint64_t frame) {
   std::signal(SIGCHLD, SIG_IGN);  // the live copies a snapshot forks are gone when they end
   SetBackend(nullptr);
   BeginWatch(start);
-  // The run ends where its record ends, at the first wait after the last key.
-  if (replay.empty() || replay.back().kind != ScriptEvent::QuitEv)
-    replay.push_back({replay.empty() ? 1 : replay.back().retrace + 1, ScriptEvent::QuitEv, 0});
   SetScript(std::move(replay));
   SetFrameLimit(kMaxFrames);
   SetTrace(TraceReader(&now, &found));
@@ -360,10 +357,7 @@ bool OpenStage(int (*game)(), std::vector<ScriptEvent> replay, const ReplayStart
                std::string* error) {
   end_found = 0;
   news.clear();
-  end_guess = replay.empty()
-                  ? 1
-                  : replay.back().retrace + (replay.back().kind == ScriptEvent::QuitEv ? 0 : 1);
-  end_guess = std::min(std::max<uint64_t>(end_guess, 1), kMaxFrames);
+  end_guess = std::min(EndWithQuit(&replay), kMaxFrames);
   spacing = std::max(kMinSpacing, end_guess / kSnapshots);
   void* mem =
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

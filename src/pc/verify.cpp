@@ -108,9 +108,7 @@ bool Play(const Options& o, int (*game)(), Played* p, std::string* error) {
   std::vector<ScriptEvent> script;
   if (!ParseScript(text, path, &script, error)) return false;
   std::string().swap(text);
-  // The run ends where its record ends, at the first wait after the last key.
-  if (script.empty() || script.back().kind != ScriptEvent::QuitEv)
-    script.push_back({script.empty() ? 1 : script.back().retrace + 1, ScriptEvent::QuitEv, 0});
+  EndWithQuit(&script);
 
   if (!WatchGames(p->start.table, true, OnFinished, error)) return false;
   if (p->start.has_keys)

@@ -141,10 +141,7 @@ void Scanned(const StageMark* marks, size_t n) {
 bool OpenStage(int (*)(), std::vector<ScriptEvent> events, const ReplayStart& start, std::string*) {
   replay = std::move(events);
   replay_start = start;
-  end_guess = replay.empty()
-                  ? 1
-                  : replay.back().retrace + (replay.back().kind == ScriptEvent::QuitEv ? 0 : 1);
-  end_guess = std::min(std::max<uint64_t>(end_guess, 1), kMaxFrames);
+  end_guess = std::min(EndWithQuit(&replay), kMaxFrames);
   return true;
 }
 
@@ -209,8 +206,6 @@ int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& script, uint64_t 
   // The game plays headless below the theatre, which shows what it chooses.
   SetBackend(nullptr);
   BeginWatch(replay_start);
-  if (replay.empty() || replay.back().kind != ScriptEvent::QuitEv)
-    replay.push_back({replay.empty() ? 1 : replay.back().retrace + 1, ScriptEvent::QuitEv, 0});
   SetScript(std::move(replay));
   SetFrameLimit(kMaxFrames);
   SetTrace(TraceReader(&now, &found));

@@ -6,40 +6,9 @@
 #   focus_pause.sh BASURIX DATA
 set -u
 bin=$1 data=$2
-missing=""
-for tool in Xvfb openbox xdotool; do command -v $tool >/dev/null || missing="$missing $tool"; done
-if [ -n "$missing" ]; then
-  echo "focus_pause: needs$missing (scripts/setup test installs them)"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-
-# Under the sanitizers: the window's libraries keep some memory to the end.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../support" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A display of our own among :71..:79.
-n=71
-while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do
-  n=$((n + 1))
-  [ $n -le 79 ] || fail "no free X display among :71..:79"
-done
-Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids="$!"
-export DISPLAY=:$n
-i=0
-until xdotool getmouselocation >/dev/null 2>&1; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb :$n did not start"; sleep 0.1
-done
+name=focus_pause
+. "$(dirname "$0")/../../support/xserver.sh"
+xserver openbox
 
 lines() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
 # Waits up to $2 seconds for file $1 to hold more than $3 lines.

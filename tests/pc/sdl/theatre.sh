@@ -6,34 +6,9 @@
 #   theatre.sh BASURIX DATA
 set -u
 bin=$1 data=$2
-missing=""
-for tool in Xvfb xdotool; do command -v $tool >/dev/null || missing="$missing $tool"; done
-if [ -n "$missing" ]; then
-  echo "theatre: needs$missing (scripts/setup test installs them)"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../support" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A display of our own: the server names it once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-pids="$!"
-i=0
-until [ -s "$tmp/display" ]; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-export DISPLAY=:$(cat "$tmp/display")
-xdotool getmouselocation >/dev/null 2>&1 || fail "no answer from our X server $DISPLAY"
+name=theatre
+. "$(dirname "$0")/../../support/xserver.sh"
+xserver
 
 # A game the program recorded: lives lost, a name, the attract cycle after.
 src=$(dirname "$0")/../../golden/12_natural_play.keys

@@ -6,33 +6,9 @@
 #   window_keys.sh BASURIX DATA
 set -u
 bin=$1 data=$2
-missing=""
-for tool in Xvfb xdotool; do command -v $tool >/dev/null || missing="$missing $tool"; done
-if [ -n "$missing" ]; then
-  echo "window_keys: needs$missing (scripts/setup test installs them)"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../support" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-pids="$!"
-i=0
-until [ -s "$tmp/display" ]; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-export DISPLAY=:$(cat "$tmp/display")
-xdotool getmouselocation >/dev/null 2>&1 || fail "no answer from our X server $DISPLAY"
+name=window_keys
+. "$(dirname "$0")/../../support/xserver.sh"
+xserver
 
 # A game in the cheat mode (K, M and P held on the menu), which has no
 # arrival animation: play from frame 1018.
