@@ -125,6 +125,7 @@ TEST_F(Backend, TheWindowsKeysStayOutOfTheGame) {
     pc::SetBackend(nullptr);
     backend_.reset();
   }
+  pc::SetGameHooks(pc::GameHooks());  // the keys were this test's own
 }
 
 // In a key wait (the game's own pause, the key screen, the name entry) an
