@@ -2,7 +2,10 @@
 // `make web-serve` serves it (src/pc/web/serve.py: the gzipped copies), and
 // how the page hands pictures to the screen: the intervals between the
 // pictures drawn at the screen's refresh (requestAnimationFrame), how many
-// game frames each one moved on, and the game's own frame pacing beside it.
+// game frames each one moved on, and the game's own frame pacing beside it;
+// and the theatre on a replay of all 20 levels (bench/seek_bench.cpp's): how
+// long its scan takes, the memory its snapshots keep, and the time from a
+// click on the bar's track to the picture of the frame it seeks.
 // Headless Chromium from Debian, driven by tests/web's playwright-core.
 //
 //   node bench/web_bench.mjs [WEB_DIR]      (default build/web; make web first)
@@ -10,12 +13,49 @@
 // BENCH_SECONDS (default 20): how long the attract loop is watched.
 // Prints figures; asserts nothing.
 import {spawn} from 'node:child_process';
+import http from 'node:http';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+
+// The replay of bench/seek_bench.cpp: the cheat mode, the Zampi immune and
+// steering round each board for 6000 frames, two lives lost, each level
+// cleared with the cheat key 4, ESC at the end.
+function twentyLevels() {
+  const e = [];
+  const key = (at, down, code) => e.push(`${at} ${down ? 'down' : 'up'} ${code}`);
+  for (const k of [37, 50, 25]) key(440, true, k);
+  for (const k of [37, 50, 25]) key(442, false, k);
+  key(445, true, 2);
+  key(446, false, 2);
+  const turns = [77, 80, 75, 72];
+  let f = 1000, immune = true;
+  key(f, true, 57);
+  for (let level = 0; level < 20; ++level) {
+    const end = f + 6000;
+    for (let i = 0; f < end; ++i) {
+      const d = turns[i % 4];
+      key(f, true, d);
+      f += 60 + 17 * (i % 7);
+      key(f, false, d);
+      if ((level === 1 || level === 4) && i === 20 && immune) key(f, false, 57), immune = false;
+      if (i === 22 && !immune) key(f, true, 57), immune = true;
+    }
+    key(f, true, 5);
+    key(f + 1, false, 5);
+    f += 400;
+  }
+  key(f, false, 57);
+  key(f, true, 1);
+  key(f + 1, false, 1);
+  f += 600;
+  key(f, true, 28);
+  key(f + 1, false, 28);
+  return e.join('\n') + `\n${f + 2000} quit\n`;
+}
 const web = path.resolve(process.argv[2] || path.join(here, '..', 'build', 'web'));
 const seconds = Number(process.env.BENCH_SECONDS || 20);
 if (!fs.existsSync(path.join(web, 'index.html'))) {
@@ -102,6 +142,48 @@ try {
   console.log(`  game frames per picture: ${Object.entries(moved).map(([n, c]) => `${n}: ${c}`).join(', ')}`);
   console.log(`  the game's frame period: ${stats(frameGaps)} (70.086 Hz: ${(1000 / 70.086).toFixed(3)} ms)`);
   await context.close();
+
+  // ---- The theatre: the replay served from beside the page.
+  const replay = twentyLevels();
+  const side = http.createServer((req, res) => {
+    res.writeHead(200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}).end(replay);
+  });
+  await new Promise((resolve) => side.listen(0, '127.0.0.1', resolve));
+  const watch = await browser.newContext({viewport: {width: 1024, height: 860}, serviceWorkers: 'block'});
+  const tp = await watch.newPage();
+  const t1 = Date.now();
+  await tp.goto(`${url}?replay=http://127.0.0.1:${side.address().port}/twenty.replay`);
+  await tp.waitForFunction(() => window.basurix && window.basurix.frame() >= 2, null, {timeout: 60000});
+  const scanned = Date.now() - t1;
+  const snaps = await tp.evaluate(() => window.basurix.snapshots());
+  await tp.keyboard.press('Space');
+  await tp.waitForTimeout(300);
+  const seeks = [];
+  for (let i = 0; i < 60; ++i) {
+    const x = 8 + ((i * 7919) % 303);  // along the whole track, in no order
+    seeks.push(await tp.evaluate(async (x) => {
+      const c = document.getElementById('screen'), b = c.getBoundingClientRect();
+      const at = {clientX: b.left + (x + 0.5) * b.width / 320, clientY: b.top + 154.5 * b.height / 200, bubbles: true};
+      const was = window.basurix.frame(), t = performance.now();
+      c.dispatchEvent(new PointerEvent('pointerdown', {...at, buttons: 1}));
+      c.dispatchEvent(new PointerEvent('pointerup', {...at, buttons: 0}));
+      for (;;) {
+        await new Promise((r) => setTimeout(r, 1));
+        const s = window.basurix.stamps(), last = s[s.length - 1];
+        if (last[0] !== was && last[1] > t) return last[1] - t;
+        if (performance.now() - t > 5000) return 5000;
+      }
+    }, x));
+  }
+  await watch.close();
+  side.close();
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+  seeks.sort((a, b) => a - b);
+  console.log(`\n== the theatre, a replay of all 20 levels (${replay.split('\n').length} lines), load ${load}`);
+  console.log(`  first frame shown ${scanned} ms after the page was asked for (the data made, the replay scanned)`);
+  console.log(`  snapshots: ${snaps.count}, ${(snaps.bytes / 1048576).toFixed(1)} MiB`);
+  console.log(`  a click on the track to its frame's picture: median ${seeks[seeks.length >> 1].toFixed(1)} ms, ` +
+              `range ${seeks[0].toFixed(1)} .. ${seeks[seeks.length - 1].toFixed(1)} ms over ${seeks.length} (goal < 100)`);
 } finally {
   await browser.close();
   server.kill();
