@@ -462,7 +462,19 @@ bool StageGoto(uint64_t frame, double budget, StageFrame* f, std::string* error)
   live_last = m.last != 0;
   const Mode mode = static_cast<Mode>(shared->mode);
   if (mode != GetMode()) SetMode(mode);
-  std::memcpy(FrameBuffer(), shared->vram, kScreenBytes);
+  // Written into the display as the game writes: a window shows what
+  // changed, and only that, from the writes it is told of.
+  uint8_t* vram = FrameBuffer();
+  for (int y = 0; y < kScreenH; ++y) {
+    uint8_t* to = vram + y * kScreenW;
+    const uint8_t* from = shared->vram + y * kScreenW;
+    int a = 0, b = kScreenW - 1;
+    while (a <= b && to[a] == from[a]) ++a;
+    if (a > b) continue;
+    while (to[b] == from[b]) --b;
+    std::memcpy(to + a, from + a, static_cast<size_t>(b - a + 1));
+    DisplayWritten(to + a, b - a + 1, 1);
+  }
   LoadDac(shared->dac);
   f->frame = m.frame;
   f->score = m.score;

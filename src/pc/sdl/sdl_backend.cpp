@@ -503,7 +503,8 @@ void SdlBackend::Refresh() {
     frame_h_ = picture_.Height();
     over_now_ = over_ || paused_;
     if (over_now_) {
-      laid_over_.assign(picture_.Pixels(), picture_.Pixels() + static_cast<size_t>(kMaxDisplayW) * frame_h_);
+      laid_over_.assign(picture_.Pixels(),
+                        picture_.Pixels() + static_cast<size_t>(kMaxDisplayW) * frame_h_);
       Compose(laid_over_.data(), kMaxDisplayW, frame_w_, frame_h_);
     }
   } else if (Texture(&texture_, &tex_w_, &tex_h_, w, h, SDL_TEXTUREACCESS_STREAMING,
@@ -613,6 +614,7 @@ void SdlBackend::DrawIntoSurface() {
     flush(frame_h_ - 1);
   }
   put_whole_ = false;
+  put_over_ = over_now_;
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (!parts.empty())
     SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size()));

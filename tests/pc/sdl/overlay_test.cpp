@@ -112,30 +112,43 @@ TEST(Overlay, IsScaledWithThePictureByItsRule) {
   std::vector<uint32_t> over(kOverlayW * kOverlayH, 0);
   for (int x = 10; x < 300; x += 2) over[150 * kOverlayW + x] = 0xFFFFFFFF;  // one-pixel strokes
   for (int y = 100; y < 160; ++y) over[y * kOverlayW + 40] = 0xC0FF0000;
+  SDL_Window* window = nullptr;
+  // What the window shows against the picture (and `laid` over it) composed
+  // and scaled here: the pixels that differ.
+  auto differ = [&](const uint32_t* laid) {
+    if (!window)
+      for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!s) return -1;
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = pc::Snapshot(&w, &h);
+    if (laid) pc::sdl::BlendOverlay(laid, px.data(), w, w, h);
+    const pc::sdl::Box box =
+        pc::sdl::PictureBox(s->w, s->h, w, h, pc::Scaling::Sharp, pc::Aspect::FourThree);
+    std::vector<uint32_t> want(static_cast<size_t>(s->w) * s->h, 0);
+    pc::sdl::Scaler scaler;
+    scaler.Configure(box, w, h, pc::Scaling::Sharp);
+    scaler.Draw(px.data(), w, want.data(), s->w);
+    int n = 0;
+    for (int y = 0; y < s->h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+      for (int x = 0; x < s->w; ++x) n += (row[x] & 0xFFFFFF) != want[y * s->w + x];
+    }
+    return n;
+  };
   b->Overlay(over.data(), true);
   b->ShowDisplay();
-  SDL_Window* window = nullptr;
-  for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
-  ASSERT_NE(window, nullptr);
-  SDL_Surface* s = SDL_GetWindowSurface(window);
-  ASSERT_NE(s, nullptr);
-  // The same picture, composed and scaled here.
-  int w = 0, h = 0;
-  std::vector<uint32_t> px = pc::Snapshot(&w, &h);
-  pc::sdl::BlendOverlay(over.data(), px.data(), w, w, h);
-  const pc::sdl::Box box =
-      pc::sdl::PictureBox(s->w, s->h, w, h, pc::Scaling::Sharp, pc::Aspect::FourThree);
-  std::vector<uint32_t> want(static_cast<size_t>(s->w) * s->h, 0);
-  pc::sdl::Scaler scaler;
-  scaler.Configure(box, w, h, pc::Scaling::Sharp);
-  scaler.Draw(px.data(), w, want.data(), s->w);
-  int differ = 0;
-  for (int y = 0; y < s->h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                            static_cast<size_t>(y) * s->pitch);
-    for (int x = 0; x < s->w; ++x) differ += (row[x] & 0xFFFFFF) != want[y * s->w + x];
+  EXPECT_EQ(differ(over.data()), 0);
+  // The game writes a little as it goes: shown with what lies over it, and
+  // once that is gone, with no trace of it.
+  for (bool laid : {true, false, false}) {
+    pc::FrameBuffer()[150 * 320 + 100] ^= 1;
+    pc::DisplayWritten(pc::FrameBuffer() + 150 * 320 + 100, 1, 1);
+    b->Overlay(laid ? over.data() : nullptr, true);
+    b->ShowDisplay();
+    EXPECT_EQ(differ(laid ? over.data() : nullptr), 0) << (laid ? "laid over" : "gone");
   }
-  EXPECT_EQ(differ, 0);
   pc::SetBackend(nullptr);
   b.reset();
   unsetenv("SDL_RENDER_DRIVER");
