@@ -54,6 +54,7 @@ r=$(frame "$(now)"); mid=$((last / 2))
   fail "a click on the middle of the track showed frame $r, not about $mid"
 press bracketright; now | grep -q '"speed":"2X"' || fail "']' did not go to 2x: $(now)"
 press minus minus minus; now | grep -q '"speed":"1/4X"' || fail "'-' did not go down to 1/4x: $(now)"
+upto 360  # past the pictures asked for, however busy the machine
 press Escape
 i=0
 while kill -0 $theatre 2>/dev/null; do
