@@ -26,4 +26,13 @@ inline PauseWords PauseNotice(Language l) {
   return {"PAUSA", {"VUELVE A LA VENTANA", "PARA SEGUIR"}};
 }
 
+// The theatre's bar: the words beside its figures.
+struct TheatreWords {
+  const char *paused, *frame, *level, *score;
+};
+inline TheatreWords TheatreBar(Language l) {
+  if (l == Language::English) return {"PAUSED", "FRAME", "LEVEL", "SCORE"};
+  return {"PAUSA", "IMAGEN", "NIVEL", "PUNTOS"};
+}
+
 }  // namespace pc

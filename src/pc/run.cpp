@@ -378,7 +378,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
 
   int status;
   try {
-    status = o.watch.empty() ? game() : PlayTheatre(game, script, o.frames);
+    status = o.watch.empty() ? game() : PlayTheatre(game, script, o.frames, window.language);
   } catch (const Quit&) {
     status = 0;
     // A recorded session ends where it was stopped, so its replay does too.

@@ -395,8 +395,9 @@ uint64_t StageEndGuess() { return end_guess; }
 void StageRetrace(uint64_t retrace) { OnRetrace(retrace); }
 void StageEnd() {}  // the stage's processes end their game as any run does
 
-int PlayTheatre(int (*)(), const std::vector<ScriptEvent>& keys, uint64_t frames) {
-  auto h = std::make_unique<TheatreHost>(StageEndGuess());
+int PlayTheatre(int (*)(), const std::vector<ScriptEvent>& keys, uint64_t frames,
+                Language language) {
+  auto h = std::make_unique<TheatreHost>(StageEndGuess(), language);
   h->backend = CurrentBackend();
   h->trace = Trace();
   h->frames = frames;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/language.h"
 #include "pc/lettering.h"
 #include "pc/machine.h"
 #include "pc/parts.h"
@@ -292,16 +293,18 @@ void TheatreControls::DrawBar(uint32_t* argb) const {
 
   char text[48];
   const int time_w = DrawWords(argb, Time(shown_.frame).c_str(), kTrackX0, kRow1, kAdvance, kWords);
-  DrawWords(argb, paused_ ? "PAUSA" : SpeedName(), kTrackX0 + time_w + 2 * kAdvance, kRow1,
+  const TheatreWords words = TheatreBar(language_);
+  DrawWords(argb, paused_ ? words.paused : SpeedName(), kTrackX0 + time_w + 2 * kAdvance, kRow1,
             kAdvance, kState);
-  std::snprintf(text, sizeof text, "IMAGEN %llu", static_cast<unsigned long long>(shown_.frame));
+  std::snprintf(text, sizeof text, "%s %llu", words.frame,
+                static_cast<unsigned long long>(shown_.frame));
   DrawWords(argb, text, kTrackX1 + 1 - WordsWidth(text, kAdvance), kRow1, kAdvance, kWords);
   if (shown_.level > 0) {
-    std::snprintf(text, sizeof text, "NIVEL %d", shown_.level);
+    std::snprintf(text, sizeof text, "%s %d", words.level, shown_.level);
     DrawWords(argb, text, kTrackX0, kRow2, kAdvance, kWords);
   }
   if (shown_.level > 0 || shown_.score > 0) {
-    std::snprintf(text, sizeof text, "PUNTOS %ld", static_cast<long>(shown_.score));
+    std::snprintf(text, sizeof text, "%s %ld", words.score, static_cast<long>(shown_.score));
     DrawWords(argb, text, kTrackX1 + 1 - WordsWidth(text, kAdvance), kRow2, kAdvance, kWords);
   }
 }

@@ -69,8 +69,10 @@ class TheatreControls {
   static constexpr int kSpeeds[] = {1, 2, 4, 8, 16, 32, 64, 0};
   static constexpr int kSpeedCount = 8, kOneX = 2;
 
-  // `end`: the replay's last frame as far as it is known yet.
-  explicit TheatreControls(uint64_t end) : end_(end < 1 ? 1 : end) {}
+  // `end`: the replay's last frame as far as it is known yet; `language`:
+  // the bar's words.
+  explicit TheatreControls(uint64_t end, Language language = Language::Spanish)
+      : end_(end < 1 ? 1 : end), language_(language) {}
 
   // A byte of the watcher's keyboard (set 1: make, break | 0x80, 0xE0 first).
   void Key(uint8_t byte);
@@ -113,6 +115,7 @@ class TheatreControls {
 
   uint64_t pos_ = 4;  // in quarter frames: frame 1
   uint64_t end_;
+  Language language_;
   bool end_known_ = false;  // the end is the replay's, not a guess from its events
   int speed_ = kOneX;
   bool paused_ = false, over_ = false;
@@ -133,7 +136,7 @@ class TheatreControls {
 // keys, then the frame shown with the bar, the speaker at 1x, the wait for
 // the next. Plain data too.
 struct TheatreHost {
-  explicit TheatreHost(uint64_t end) : controls(end) {}
+  TheatreHost(uint64_t end, Language language) : controls(end, language) {}
   // The replay moves on (after the first), the script's keys due come;
   // false when the theatre is over.
   bool Begin(const std::vector<ScriptEvent>& keys);
@@ -154,14 +157,16 @@ struct TheatreHost {
 };
 
 // Plays the theatre on the stage opened with OpenStage (stage.h), the game
-// `game` (for a stage that plays it in this process), until ESC,
+// `game` (for a stage that plays it in this process), its bar's words in
+// `language`, until ESC,
 // the window closed, the theatre's keys' `quit` or `frames` host frames (0:
 // no limit); `keys`: an input script of the watcher's keys, by host frame
 // (may be empty). Headless it ends once its keys are over and nothing moves (the
 // replay paused or at its end). With a trace (pc::Trace()) it writes a
 // line for every host frame: the frame shown and the controls. Returns the
 // exit status.
-int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& keys, uint64_t frames);
+int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& keys, uint64_t frames,
+                Language language);
 // The controls of the theatre under way, for the host's keys and pointer.
 void ControlTheatre(TheatreControls* controls);
 

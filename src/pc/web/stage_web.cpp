@@ -62,7 +62,7 @@ constexpr uint64_t kRestoreFrames = 500;
 
 // What the page keeps as it is when it puts the memory back: plain data.
 struct Kept {
-  explicit Kept(uint64_t end) : host(end) {}
+  Kept(uint64_t end, Language language) : host(end, language) {}
   TheatreHost host;
   bool scanning = true;
   uint64_t next_snapshot = 1, spacing = kMinSpacing;
@@ -195,8 +195,9 @@ void StageEnd() {
 }
 
 // Never returns: the theatre ends the program.
-int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& script, uint64_t frames) {
-  kept = new (kept_block) Kept(end_guess);
+int PlayTheatre(int (*game)(), const std::vector<ScriptEvent>& script, uint64_t frames,
+                Language language) {
+  kept = new (kept_block) Kept(end_guess, language);
   Kept& k = *kept;
   k.host.backend = CurrentBackend();
   k.host.trace = Trace();
