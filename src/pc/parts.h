@@ -99,6 +99,9 @@ void IndexedSnapshot(std::vector<uint8_t>* index, uint8_t rgb[768], int* w, int*
 // The mode set last: the export takes the display memory as its picture only in
 // the 320x200 mode.
 Mode GetMode();
+// speaker.cpp: the speaker's frequency now, 0 when silent (the theatre relays
+// its stage's speaker frame by frame).
+double SpeakerFrequency();
 
 // keyboard.cpp
 bool KeyFeedOn();                   // a handler is installed

@@ -51,6 +51,7 @@ void Sound(unsigned hz) {
 }
 
 void NoSound() { SetSpeaker(0, 0); }
+double SpeakerFrequency() { return speaker_hz; }
 const std::vector<std::pair<uint64_t, double>>& SpeakerLog() { return speaker_log; }
 void KeepSpeakerLog(bool on) { keep_log = on; }
 void SetSpeakerLog(FILE* f) { log_file = f; }

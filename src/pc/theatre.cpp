@@ -362,6 +362,13 @@ bool TheatreHost::Show(const StageFrame& f) {
   // The speaker plays at 1x only.
   const bool now_audible = c.Audible() && backend;
   const double hz = now_audible ? c.Current().speaker : 0;
+  // After a seek what the sound card still holds belongs to another moment.
+  const uint64_t frame = c.Current().frame;
+  if (backend && frame != shown + 1 && frame != shown) {
+    backend->SpeakerFlush();  // silent from now on
+    speaker = 0;
+  }
+  shown = frame;
   if (backend && (hz != speaker || now_audible != audible)) backend->SpeakerChanged(hz);
   speaker = hz;
   audible = now_audible;

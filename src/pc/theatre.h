@@ -153,6 +153,7 @@ struct TheatreHost {
   size_t key_count = 0;
   double speaker = 0;
   bool audible = false;
+  uint64_t shown = 0;  // the replay's frame shown last
   uint32_t bar[kScreenW * kScreenH];
 };
 
