@@ -384,7 +384,7 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
   // The new bytes go to a temporary beside the file, reach the disk, and
   // only then take the file's name; the directory is synced after, so that
   // a crash or a power cut leaves the old file or the new one, never a
-  // mixture. The file keeps its permissions, and its owner where we may.
+  // mixture (unless `sync` is false: then neither is waited for). The file keeps its permissions, and its owner where we may.
   std::string temporary;
   const int fd = MakeTemporary(target, &temporary);
   if (fd < 0) {
@@ -412,7 +412,7 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
     *why = target + ": " + std::strerror(error);
     return false;
   }
-  const int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int d = sync ? open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (d >= 0) {
     fsync(d);
     close(d);

@@ -153,7 +153,8 @@ void AdoptEarlierFile(const char* name);
 // keeping the file's permissions; a file in their place that is no plain
 // file is never replaced. SaveFile writes `bytes` whole; SaveMerged as
 // SavePlayerFile does. On failure `why` says "PATH: reason". `sync` false:
-// the bytes are not waited for on their way to the disk (a screenshot).
+// neither the bytes nor their name are waited for on their way to the disk
+// (a screenshot).
 bool SaveFile(const std::string& path, const void* bytes, size_t n, std::string* why,
               bool sync = true);
 bool SaveMerged(const std::string& path, Merge merge, const void* context, std::string* why);

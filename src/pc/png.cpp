@@ -46,8 +46,12 @@ bool Write(const std::string& path, int w, int h, uint8_t type, const uint8_t* p
   if (!why) why = &ignored;
   *why = path + ": the picture could not be made";
   if (w <= 0 || h <= 0) return false;
-  // Each row after its filter byte (0, none).
-  std::vector<uint8_t> raw((row_bytes + 1) * static_cast<size_t>(h));
+  // Each row after its filter byte (0, none). The buffers are kept for the
+  // next picture: freed, their quarter of a megabyte would go back to the
+  // system and come again page by page, each page cleared, which takes as
+  // long as a third of the compression.
+  static std::vector<uint8_t> raw, packed, file;
+  raw.resize((row_bytes + 1) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     uint8_t* row = raw.data() + (row_bytes + 1) * static_cast<size_t>(y);
     row[0] = 0;
@@ -55,13 +59,13 @@ bool Write(const std::string& path, int w, int h, uint8_t type, const uint8_t* p
   }
   static libdeflate_compressor* const compressor = libdeflate_alloc_compressor(1);
   if (!compressor) return false;
-  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  packed.resize(libdeflate_zlib_compress_bound(compressor, raw.size()));
   const size_t n = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(),
                                             packed.size());
   if (n == 0) return false;
 
   static const uint8_t kSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
-  std::vector<uint8_t> file(kSignature, kSignature + 8);
+  file.assign(kSignature, kSignature + 8);
   uint8_t header[13] = {};
   Big32(header, static_cast<uint32_t>(w));
   Big32(header + 4, static_cast<uint32_t>(h));
