@@ -81,8 +81,22 @@ void ComponerTablero(Partida* p) {
 // The score as text, as "%08ld" writes it: a minus sign for a negative
 // score, zeros in front up to eight characters in all. A score of ten digits
 // would not fit the record's field, so it is cut rather than written past the
-// end. Written by hand: the pass does this every frame.
+// end. Written by hand: the pass does this every frame, and for the scores
+// a game reaches, two digits at a time from a table.
 void FormatearScore(int32_t score) {
+  static const char pares[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (score >= 0 && score < 100000000) {
+    const uint32_t alto = static_cast<uint32_t>(score) / 10000, bajo = static_cast<uint32_t>(score) % 10000;
+    std::memcpy(scoreascii, pares + 2 * (alto / 100), 2);
+    std::memcpy(scoreascii + 2, pares + 2 * (alto % 100), 2);
+    std::memcpy(scoreascii + 4, pares + 2 * (bajo / 100), 2);
+    std::memcpy(scoreascii + 6, pares + 2 * (bajo % 100), 2);
+    scoreascii[8] = scoreascii[9] = 0;
+    return;
+  }
   char texto[12];
   uint32_t u = score < 0 ? 0u - static_cast<uint32_t>(score) : static_cast<uint32_t>(score);
   char cifras[10];

@@ -29,6 +29,16 @@ constexpr char kPares[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// 10 to the power of 0 to 19.
+struct Potencias {
+  unsigned long long v[20];
+  constexpr Potencias() : v() {
+    unsigned long long x = 1;
+    for (int i = 0; i < 20; ++i, x *= 10) v[i] = x;
+  }
+};
+constexpr Potencias kDiez;
+
 // 0 to 999 as text, its digits from the left.
 struct TablaTres {
   char t[1000][4];
@@ -56,23 +66,21 @@ inline char* Num(char* p, long long v) {
     std::memcpy(p, kTres.t[u], 4);
     return p + 1 + (u >= 10) + (u >= 100);
   }
-  // Two digits at a time, from the right.
-  char tmp[24];
-  char* t = tmp + sizeof tmp;
+  // Its length first, then two digits at a time from the right, in place.
+  int n = 4;
+  while (n < 20 && u >= kDiez.v[n]) ++n;
+  char* const fin = p + n;
+  char* t = fin;
   while (u >= 100) {
     t -= 2;
     std::memcpy(t, kPares + 2 * (u % 100), 2);
     u /= 100;
   }
-  if (u >= 10) {
-    t -= 2;
-    std::memcpy(t, kPares + 2 * u, 2);
-  } else {
-    *--t = static_cast<char>('0' + u);
-  }
-  const size_t n = static_cast<size_t>(tmp + sizeof tmp - t);
-  std::memcpy(p, t, n);
-  return p + n;
+  if (u >= 10)
+    std::memcpy(t - 2, kPares + 2 * u, 2);
+  else
+    t[-1] = static_cast<char>('0' + u);
+  return fin;
 }
 
 // A maze row as a JSON string: bytes outside 32..126 as \u00XX.

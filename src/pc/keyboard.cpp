@@ -24,13 +24,16 @@ void (*pointer_sink)(int, int, bool) = nullptr;
 void SetKeyHandler(KeyHandler h) {
   handler = h;
   if (!h) host_bytes.clear();
+  due.host_bytes = !host_bytes.empty();
 }
 
 void HostKeyByte(uint8_t byte) {
-  if (host_sink)
+  if (host_sink) {
     host_sink(byte);
-  else
+  } else {
     host_bytes.push_back(byte);
+    due.host_bytes = true;
+  }
 }
 void SendHostKeysTo(void (*sink)(uint8_t)) { host_sink = sink; }
 void HostPointer(int x, int y, bool held) {
@@ -62,6 +65,7 @@ bool DeliverHostBytes(bool one_key) {
   } else {
     bytes.swap(host_bytes);
   }
+  due.host_bytes = !host_bytes.empty();
   for (uint8_t b : bytes) DeliverKeyByte(b);
   return true;
 }
@@ -71,6 +75,7 @@ void ResetKeyboard() {
   pointer_sink = nullptr;
   handler = nullptr;
   host_bytes.clear();
+  due.host_bytes = false;
   quit_requested = 0;
 }
 

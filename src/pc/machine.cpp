@@ -35,6 +35,8 @@ GameHooks game_hooks;  // what the game's main handed over
 
 }  // namespace
 
+Due due;
+
 // ---- The game's hooks ---------------------------------------------------------
 void SetGameHooks(const GameHooks& hooks) { game_hooks = hooks; }
 uint16_t BoundKey(int k) { return k >= 0 && k < 4 && game_hooks.keys[k] ? *game_hooks.keys[k] : 0; }
@@ -84,12 +86,12 @@ void WaitRetrace() {
     NoticeBoundKeys();
   }
   ++retraces;
-  TakeScreenshots(retraces);
+  if (retraces >= due.screenshot) TakeScreenshots(retraces);
   if (retrace_listener) retrace_listener(retraces);
   StageRetrace(retraces);
   if (frame_limit && retraces >= frame_limit) Stop();
   PumpHost();
-  DeliverDue();
+  if (due.host_bytes || retraces >= due.event) DeliverDue();
 }
 
 void PollKeys() {

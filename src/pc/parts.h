@@ -15,6 +15,18 @@ namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless
 
+// What a retrace wait has to look at besides counting, kept up to date by
+// the part each comes from, so that a wait with nothing due costs a few
+// compares and no call: the retrace of the next screenshot
+// (screenshot.cpp) and of the script's next event (script.cpp), UINT64_MAX
+// for none, and whether the host's bytes wait (keyboard.cpp).
+struct Due {
+  uint64_t screenshot = UINT64_MAX;
+  uint64_t event = UINT64_MAX;
+  bool host_bytes = false;
+};
+extern Due due;  // machine.cpp
+
 // machine.cpp: the rows of a score table file, as the game reads them; false
 // when the game's main gave no reader.
 bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]);

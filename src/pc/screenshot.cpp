@@ -24,6 +24,8 @@ std::vector<Shot> shots;  // sorted by retrace
 size_t next_shot = 0;
 bool failed = false;
 
+void NextDue() { due.screenshot = next_shot < shots.size() ? shots[next_shot].retrace : UINT64_MAX; }
+
 // The display as it is shown now; false with `why` ("PATH: reason").
 bool WriteShown(const std::string& path, std::string* why) {
   int w = 0, h = 0;
@@ -39,11 +41,13 @@ void AddScreenshot(uint64_t retrace, std::string path) {
   shots.push_back({retrace, std::move(path)});
   std::stable_sort(shots.begin(), shots.end(),
                    [](const Shot& a, const Shot& b) { return a.retrace < b.retrace; });
+  NextDue();
 }
 
 void TakeScreenshots(uint64_t retrace) {
   while (next_shot < shots.size() && shots[next_shot].retrace <= retrace) {
     const Shot& s = shots[next_shot++];
+    NextDue();
     if (s.retrace != retrace) continue;
     std::string why;
     if (!WriteShown(s.path, &why)) {
@@ -89,6 +93,7 @@ std::string ScreenshotKey() {
 void ResetScreenshots() {
   shots.clear();
   next_shot = 0;
+  NextDue();
   failed = false;
 }
 

@@ -19,6 +19,13 @@ std::vector<ScriptEvent> script;
 size_t next_event = 0;
 Pad pad(DeliverKeyByte);  // the script's gamepad
 
+// The event at next_event taken, and the retrace of the one after it due.
+const ScriptEvent& Take() {
+  const ScriptEvent& e = script[next_event++];
+  due.event = next_event < script.size() ? script[next_event].retrace : UINT64_MAX;
+  return e;
+}
+
 bool Is(const char* w, size_t n, const char* word) {
   return n == std::strlen(word) && std::memcmp(w, word, n) == 0;
 }
@@ -178,6 +185,7 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
 void SetScript(std::vector<ScriptEvent> events) {
   script = std::move(events);
   next_event = 0;
+  due.event = script.empty() ? UINT64_MAX : script[0].retrace;
 }
 
 namespace {
@@ -195,13 +203,13 @@ void Deliver(const ScriptEvent& e) {
 bool DeliverDueEvents(uint64_t retrace) {
   const size_t before = next_event;
   while (next_event < script.size() && script[next_event].retrace <= retrace)
-    Deliver(script[next_event++]);
+    Deliver(Take());
   return next_event != before;
 }
 
 bool DeliverNextEvent() {
   if (next_event >= script.size()) return false;
-  Deliver(script[next_event++]);
+  Deliver(Take());
   return true;
 }
 
@@ -229,6 +237,7 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
 void ResetScript() {
   script.clear();
   next_event = 0;
+  due.event = UINT64_MAX;
   pad = Pad(DeliverKeyByte);
 }
 

@@ -24,8 +24,6 @@ bool TomarVigilado(int* x0, int* x1) {
   return *x0 <= *x1;
 }
 
-void WaitRetrace() { pc::WaitRetrace(); }
-
 void PonerMCGA() { pc::SetMode(pc::Mode::Graphics); }
 void PonerTexto() { pc::SetMode(pc::Mode::Text); }
 

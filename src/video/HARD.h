@@ -27,7 +27,7 @@ inline void Vigilar(const uint8_t* D, int posx, int posy, int lx, int ly) {
   }
 }
 
-void WaitRetrace();
+inline void WaitRetrace() { pc::WaitRetrace(); }
 void PonerMCGA();
 void PonerTexto();
 // One colour register read back, the pair of PutPal; kept with it, though the

@@ -304,4 +304,25 @@ TEST_F(DibujoTest, TraceLinesHaveTheirKeysInOrderAndEscapeOddBytes) {
   EXPECT_EQ(s, vida + pasada + fin);
 }
 
+// The trace's numbers are written by hand: each as printf writes it, at
+// every length and sign.
+TEST_F(DibujoTest, TraceNumbersAreWhatPrintfWrites) {
+  const int32_t numeros[] = {0,     9,       10,       99,        100,       999,
+                             1000,  9999,    10000,    123456,    99999999,  100000000,
+                             INT32_MAX, -1,  -9,       -10,       -999,      -1000,
+                             -65536, -2000000000, INT32_MIN};
+  for (int32_t n : numeros) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    pc::SetTrace(f);
+    TraceFin(2, n);
+    const std::string s = Leer(f);
+    pc::SetTrace(nullptr);
+    std::fclose(f);
+    char esperado[64];
+    std::snprintf(esperado, sizeof esperado, "{\"ev\":\"over\",\"r\":0,\"pic\":2,\"sc\":%d}\n", n);
+    EXPECT_EQ(s, esperado);
+  }
+}
+
 }  // namespace

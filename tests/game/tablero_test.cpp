@@ -108,7 +108,7 @@ TEST_F(TableroTest, StatusLineShowsEveryLifeAndTheEightDigits) {
 // The score text is written by hand for the frame pass; it must be what
 // "%08ld" made of every score, with the ten-byte field cut and terminated.
 TEST(FormatearScore, WritesWhatPrintfWroteCutToTheField) {
-  const int32_t scores[] = {0,         7,         4070,       99999999,   100000000,
+  const int32_t scores[] = {0,         7,         4070,       12345678,   10203,      99999999,   100000000,
                             123456789, 999999999, 1000000000, INT32_MAX,  -1,
                             -5,        -9999999,  -10000000,  -123456789, INT32_MIN};
   for (int32_t score : scores) {
