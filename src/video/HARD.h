@@ -76,13 +76,14 @@ inline void CopiarBloque(const uint8_t* B, int orx, int ory, uint8_t* D, int pos
 // One 16x20 cell of a 320-wide sheet, 0 transparent: a row of 16 pixels is
 // one blend that keeps the screen's byte where the cell's is 0 (and where it
 // is not, the cell's byte is all there is: no mask needed on that side).
-inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
+// The actors are 16 pixels tall in their cells: the four rows under them,
+// when nothing is there, are not blended, which would leave the screen as
+// it is.
+template <int Filas>
+inline void MezclarFilas(const uint8_t* sprite, uint8_t* d) {
   typedef uint8_t Fila16 __attribute__((vector_size(16)));
-  uint8_t* d = screen + y * 320 + x;
-  pc::DisplayWritten(d, 16, 20);
-  Vigilar(screen, x, y, 16, 20);
-#pragma GCC unroll 20
-  for (int fila = 0; fila < 20; ++fila, d += 320, sprite += 320) {
+#pragma GCC unroll 16
+  for (int fila = 0; fila < Filas; ++fila, d += 320, sprite += 320) {
     Fila16 s, o;
     std::memcpy(&s, sprite, 16);
     std::memcpy(&o, d, 16);
@@ -90,6 +91,20 @@ inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* sc
     o = (o & hueco) | s;
     std::memcpy(d, &o, 16);
   }
+}
+inline void PutSprite(uint16_t x, uint16_t y, const uint8_t* sprite, uint8_t* screen) {
+  uint8_t* d = screen + y * 320 + x;
+  pc::DisplayWritten(d, 16, 20);
+  Vigilar(screen, x, y, 16, 20);
+  MezclarFilas<16>(sprite, d);
+  typedef uint64_t Dos __attribute__((vector_size(16)));
+  Dos f16, f17, f18, f19;
+  std::memcpy(&f16, sprite + 16 * 320, 16);
+  std::memcpy(&f17, sprite + 17 * 320, 16);
+  std::memcpy(&f18, sprite + 18 * 320, 16);
+  std::memcpy(&f19, sprite + 19 * 320, 16);
+  const Dos abajo = (f16 | f17) | (f18 | f19);
+  if (abajo[0] | abajo[1]) MezclarFilas<4>(sprite + 16 * 320, d + 16 * 320);
 }
 
 // One opaque 16x20 block from a background, same pitch 320.

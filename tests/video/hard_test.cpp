@@ -161,6 +161,22 @@ TEST_F(Hard, MaskedCopiesSkipTheirTransparentValues) {
   EXPECT_EQ(b[2], 7);
 }
 
+// A cell's every row is blended, those under an actor's 16 rows too when
+// anything is there, and the screen stays as it was where nothing is.
+TEST_F(Hard, SpriteCellsBlendAllTwentyRows) {
+  for (int fila : {0, 15, 16, 19}) {
+    std::vector<uint8_t> sheet(320 * 20, 0), screen(64000, 9);
+    sheet[fila * 320 + 15] = 4;
+    sheet[fila * 320] = fila == 19 ? 0 : 6;
+    PutSprite(8, 30, sheet.data(), screen.data());
+    for (int y = 0; y < 21; ++y)
+      for (int x = 0; x < 17; ++x) {
+        const uint8_t c = y < 20 && x < 16 ? sheet[y * 320 + x] : 0;
+        ASSERT_EQ(screen[(30 + y) * 320 + 8 + x], c ? c : 9) << fila << " " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(Hard, MaskRawReadsItsOwnPitchAndWritesPitch320) {
   std::vector<uint8_t> font(160 * 16, 0), dst(64000, 0);
   font[160 * 1 + 3] = 200;  // row 1 of a 160-wide sheet
