@@ -39,33 +39,43 @@ struct Potencias {
 };
 constexpr Potencias kDiez;
 
-// 0 to 999 as text, its digits from the left.
-struct TablaTres {
-  char t[1000][4];
-  TablaTres() : t() {
-    for (int v = 0; v < 1000; ++v) {
+// -999 to 999 as text: its characters (a minus sign, up to three digits)
+// and how many they are.
+struct Corto {
+  char c[4];
+  uint8_t n;
+};
+struct TablaCorta {
+  Corto t[1999];
+  TablaCorta() : t() {
+    for (int v = -999; v <= 999; ++v) {
+      Corto& e = t[v + 999];
+      const int u = v < 0 ? -v : v;
       int k = 0;
-      if (v >= 100) t[v][k++] = static_cast<char>('0' + v / 100);
-      if (v >= 10) t[v][k++] = static_cast<char>('0' + v / 10 % 10);
-      t[v][k] = static_cast<char>('0' + v % 10);
+      if (v < 0) e.c[k++] = '-';
+      if (u >= 100) e.c[k++] = static_cast<char>('0' + u / 100);
+      if (u >= 10) e.c[k++] = static_cast<char>('0' + u / 10 % 10);
+      e.c[k++] = static_cast<char>('0' + u % 10);
+      e.n = static_cast<uint8_t>(k);
     }
   }
 };
-const TablaTres kTres;
+const TablaCorta kCortos;
 
-// Most numbers of a pass line are below 1000 (a coordinate, a cell, a key):
-// their digits from the table in one store of four bytes, the fourth written
-// over next (the buffers keep room for it), and no branch on the sign or on
-// the number of digits, so that the end of one number, on which the next
-// one's place waits, is a couple of additions away.
+// Most numbers of a pass line are within 999 of 0 (a coordinate, a speed, a
+// cell, a key): their text from the table in one store of four bytes, what
+// is past its end written over next (the buffers keep room for it), and no
+// branch on the sign or on the number of digits, so that the end of one
+// number, on which the next one's place waits, is one load away.
 inline char* Num(char* p, long long v) {
+  if (static_cast<unsigned long long>(v) + 999u < 1999u) {
+    const Corto& e = kCortos.t[static_cast<unsigned long long>(v) + 999u];
+    std::memcpy(p, e.c, 4);
+    return p + e.n;
+  }
   *p = '-';
   p += v < 0;
   unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
-  if (u < 1000) {
-    std::memcpy(p, kTres.t[u], 4);
-    return p + 1 + (u >= 10) + (u >= 100);
-  }
   // Its length first, then two digits at a time from the right, in place.
   int n = 4;
   while (n < 20 && u >= kDiez.v[n]) ++n;
