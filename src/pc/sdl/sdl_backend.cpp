@@ -292,6 +292,10 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   // start one: a tenth of the start-up, for a bus no desktop listens on.
   // (The X server's own screensaver is held off without it.)
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // The game reads scan codes, never text: the X library's table of compose
+  // sequences, a third of a megabyte read and parsed when SDL opens its input
+  // method, would be a seventh of the start-up for nothing.
+  if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -320,7 +324,6 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   }
   open_stamps_[2] = NowNs();
   SDL_SetWindowMinimumSize(window_, kScreenW, kScreenH);
-  SetIcon();
   if (!MakeRenderer(error)) return false;
   open_stamps_[3] = NowNs();
   SDL_ShowCursor(SDL_DISABLE);
@@ -453,10 +456,11 @@ void SdlBackend::AudioCallback(void* self, Uint8* stream, int len) {
     for (int i = 0; i < n; ++i) out[i] *= b->gain_;
 }
 
-// The sound device and the gamepads can take a while to answer: the window
-// shows first.
+// The sound device and the gamepads can take a while to answer, and the
+// icon is not what a player waits for: the window shows first.
 void SdlBackend::AfterFirstFrame() {
   first_frame_ = false;
+  SetIcon();
   if (audio_wanted_) OpenAudio();
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
     const char* name =
