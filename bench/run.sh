@@ -18,6 +18,9 @@
 # commit measured as the baseline.
 # BENCH_SECONDS (default 30): the window figures' measured time.
 # BENCH_RUNS (default 9): runs of each headless figure, the two programs in turn.
+# BENCH_CORE (default the last one): the core every headless run is pinned to
+# with taskset, when taskset can pin there (the window figures, two programs
+# at once beside an X server, are not pinned); "none": not pinned.
 set -eu
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +41,17 @@ cp -r "$BUILD/data" "$T/data"
 rm -f "$T/data/zampi.sco"
 DATA=$T/data
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# One core for every headless run, so that a run is not moved from core to
+# core by a busy machine, and the two programs in turn meet the same one.
+CORE=${BENCH_CORE:-$(($(nproc) - 1))}
+PIN=""
+if [ "$CORE" != none ] && command -v taskset >/dev/null && taskset -c "$CORE" true 2>/dev/null; then
+  PIN="taskset -c $CORE"
+  PINNED="pinned to core $CORE (taskset)"
+else
+  PINNED="not pinned (no taskset, or core $CORE not to be had)"
+fi
 
 # ---- The baseline program -----------------------------------------------------
 OLD=""
@@ -93,7 +107,7 @@ game_script 3400 3000 97 > "$T/long.keys"
 # is not counted) or wall seconds.
 one() {  # FIELD PROGRAM ARGS... (what the program prints is passed over)
   field=$1; shift
-  "$F" repeat 1 -- "$@" 2>/dev/null | awk -v f="$field" '$1 == "wall" { v = $f } END { print v }'
+  $PIN "$F" repeat 1 -- "$@" 2>/dev/null | awk -v f="$field" '$1 == "wall" { v = $f } END { print v }'
 }
 # RUNS runs of each program in turn, each with a fresh trace file: prints one
 # line "NEW OLD" a pair (OLD empty without a baseline).
@@ -128,7 +142,7 @@ row() {  # FIGURE GOAL NOW BASELINE RATIO
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$(load)" >> "$ROWS"
   printf '  %-52s %s  (baseline %s)  load %s\n' "$1" "$3" "$4" "$(load)"
 }
-echo "bench: load $(load), $(nproc) cores"
+echo "bench: load $(load), $(nproc) cores; the headless runs $PINNED"
 
 # Passes per second: the passes of the frame loop in a whole run (start-up,
 # fades and pictures included, the retraces outside the loop not counted) per
@@ -180,22 +194,25 @@ done
 if [ -x "$BUILD/bench/game_bench" ]; then
   for m in blits blind drawn blind-file; do
     for r in $(seq "$RUNS"); do
-      "$BUILD/bench/game_bench" --data "$DATA" --passes 2000000 --only "$m" |
+      $PIN "$BUILD/bench/game_bench" --data "$DATA" --passes 2000000 --only "$m" |
         sed -n 's/.*: *\([0-9]*\) passes\/s.*/\1/p' | head -1
     done > "$T/gb"
     n=$(summary 1 "%.0f" "" < "$T/gb")
+    # Beside the loop with neither drawing nor trace, measured just before.
+    base="-" rat="-"
     case $m in
       blits) fig="The blits of a pass alone (per s): drawing's floor" ;;
-      blind) fig="Frame loop in process, no drawing (passes per s)" ;;
-      drawn) fig="Frame loop in process, drawing (passes per s)" ;;
-      blind-file) fig="Frame loop in process, trace to a file (passes per s)" ;;
+      blind) fig="Frame loop in process, no drawing (passes per s)"; blind=$n ;;
+      drawn) fig="Frame loop in process, drawing (passes per s)"; base=$blind ;;
+      blind-file) fig="Frame loop in process, trace to a file (passes per s)"; base=$blind ;;
     esac
-    row "$fig" "-" "$n" "-" "-"
+    [ "$base" = "-" ] || rat=$(ratio "$(med "$n")" "$(med "$base")")
+    row "$fig" "-" "$n" "$base" "$rat"
   done
 fi
 
 # Memory: peak after 10^5 frames of play and after 10^7.
-peak() { "$F" repeat 1 -- "$@" 2>/dev/null | awk '$1 == "wall" { print $6 }'; }
+peak() { $PIN "$F" repeat 1 -- "$@" 2>/dev/null | awk '$1 == "wall" { print $6 }'; }
 mem() {  # PROGRAM
   a=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 100000)
   b=$(peak "$1" --headless --data "$DATA" --input "$T/long.keys" --frames 10000000)
@@ -289,10 +306,12 @@ fi
 
 # ---- The table ------------------------------------------------------------------
 echo
-echo "BASURIX benchmarks, $(nproc) cores: medians (min-max). Baseline: the headless rows $BASE,"
+echo "BASURIX benchmarks, $(nproc) cores, the headless runs $PINNED: medians (min-max)."
+echo "Baseline: the headless rows $BASE,"
 echo "run in turn with this build; the window rows the floor (bench/floor.cpp: a 320x200 picture of"
 echo "256 colours converted and presented every frame, nothing cleared, same pace, size and"
-echo "renderer); the key wait the attract loop. Ratio: of the medians (window: median of the ratios)."
+echo "renderer); the key wait the attract loop; the frame loop in process, drawing or tracing, the"
+echo "same loop with neither. Ratio: of the medians (window: median of the ratios)."
 printf '%-54s %-15s %-30s %-30s %-18s %s\n' "Figure" "Goal" "This build" "Baseline" "Ratio" "Load (1, 5, 15 min)"
 while IFS="$(printf '\t')" read -r fig goal now old rat ld; do
   printf '%-54s %-15s %-30s %-30s %-18s %s\n' "$fig" "$goal" "$now" "$old" "$rat" "$ld"
