@@ -24,22 +24,28 @@ setup-deb:
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
+# Everything: the programs, their data and the tests.
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# `make run` and `make serve` build only what they run.
+run: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target basurix gamedata
 	./$(BUILD)/basurix --data $(BUILD)/data
 
-# The browser test wants the page; the sanitizer build has no browser test.
+# Every test, nothing skipped (scripts/test). The browser test wants the page;
+# the sanitizer build has no browser test.
 test: setup-test build
-	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ] && command -v em++ >/dev/null; then \
+	@if [ -z "$(findstring BASURIX_SANITIZE=ON,$(CMAKE_FLAGS))" ]; then \
 	  $(MAKE) --no-print-directory web; fi
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	sh scripts/test $(BUILD) $(JOBS)
 
 # The world score server with its embedded table (SQLite in the XDG data
-# directory) on 127.0.0.1:8080 (SERVE_LISTEN=HOST:PORT for another place).
+# directory) on 127.0.0.1:8080 (SERVE_LISTEN=HOST:PORT for another place);
+# it serves the web page at /play/ once `make web` has built it.
 SERVE_LISTEN ?= 127.0.0.1:8080
-serve: build
+serve: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target basurix-server basurix gamedata
 	./$(BUILD)/basurix-server --listen $(SERVE_LISTEN) --data $(BUILD)/data
 
 # The benchmarks (bench/): one table, each figure beside its baseline.

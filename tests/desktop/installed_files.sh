@@ -3,16 +3,9 @@
 # test's own: the program and its data, a menu entry and an AppStream
 # description that their validators pass, the icons in every hicolor size,
 # and a manual page that man shows without a warning.
-#   installed_files.sh BUILD_DIR
+#   installed_files.sh BUILD_DIR   (needs desktop-file-validate, appstreamcli, man and file)
 set -u
 build=$1
-missing=""
-for tool in desktop-file-validate appstreamcli man file; do command -v $tool >/dev/null || missing="$missing $tool"; done
-if [ -n "$missing" ]; then
-  echo "installed_files: needs$missing (scripts/setup test installs them)"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
