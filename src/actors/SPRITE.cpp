@@ -69,7 +69,8 @@ void LlenarSprite(sprite* s1, int x, int y, int x1, int y1, int vx, int vy, int 
 int LeerS1616(const char* nombre, uint8_t* buffer) {
   FILE* f = pc::OpenData(nombre, "rb");
   if (!f) return -1;
-  std::fread(buffer, 1, 256, f);  // a short file fills only the first bytes
+  // A short file fills only the first bytes.
+  [[maybe_unused]] const size_t leidos = std::fread(buffer, 1, 256, f);
   std::fclose(f);
   return 0;
 }

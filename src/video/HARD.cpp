@@ -32,7 +32,9 @@ namespace {
 int LeerBytes(const char* nombre, uint8_t* dst, long n) {
   FILE* f = pc::OpenData(nombre, "rb");
   if (!f) return -1;
-  if (n > 0) std::fread(dst, 1, static_cast<size_t>(n), f);
+  if (n > 0) {
+    [[maybe_unused]] const size_t leidos = std::fread(dst, 1, static_cast<size_t>(n), f);
+  }
   std::fclose(f);
   return 0;
 }
@@ -131,7 +133,7 @@ int LoadCap(const char* nombre, uint8_t* Buffer) {
   for (int i = 0; i < 768; ++i) std::fgetc(f);  // the palette is not wanted
   pc::DisplayWritten(Buffer, 320, 200);
   Vigilar(Buffer, 0, 0, 320, 200);
-  std::fread(Buffer, 1, 64000, f);
+  [[maybe_unused]] const size_t leidos = std::fread(Buffer, 1, 64000, f);  // short: the rest stays
   std::fclose(f);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,7 @@ class Laberinto : public ::testing::Test {
     antes_ = Copia();
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    std::system(cmd.c_str());
+    std::filesystem::remove_all(dir_);
     for (int r = 0; r < 13; ++r) std::memcpy(laberinto[r], kInicial[r].data(), 20);
   }
   void Escribir(const char* nombre, const std::string& bytes) {
