@@ -26,4 +26,12 @@ if [ "$rc" != 2 ] || [ "$(wc -l < "$tmp/err")" != 1 ] ||
   echo "FAIL: without its module -> rc=$rc stderr: $(cat "$tmp/err")"; fail=1
 fi
 "$tmp/basurix" --headless --data "$data" --frames 2 || { echo "FAIL: headless without the module"; fail=1; }
+# No display (over ssh, on a console): no window drawn nowhere, but a line
+# that points to --headless.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+  "$bin" --data "$data" --frames 2 --mute >"$tmp/out" 2>"$tmp/err"; rc=$?
+if [ "$rc" != 2 ] || [ "$(wc -l < "$tmp/err")" != 1 ] ||
+   ! grep -q "^basurix: no display to open a window on .*--headless" "$tmp/err"; then
+  echo "FAIL: no display -> rc=$rc stderr: $(cat "$tmp/err")"; fail=1
+fi
 exit $fail

@@ -278,6 +278,27 @@ SdlBackend::~SdlBackend() {
   }
 }
 
+namespace {
+
+// The video drivers SDL may try: its own, in its order, without the ones that
+// draw nowhere (offscreen, dummy), which it would fall back to when no
+// display answers, and without Wayland where it cannot be reached (no
+// XDG_RUNTIME_DIR), whose library would only say so on stderr. A driver named
+// in SDL_VIDEODRIVER wins over this list.
+std::string DisplayDrivers() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const bool wayland = runtime && *runtime;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string d = SDL_GetVideoDriver(i);
+    if (d == "offscreen" || d == "dummy" || d == "evdev" || (d == "wayland" && !wayland)) continue;
+    list += (list.empty() ? "" : ",") + d;
+  }
+  return list;
+}
+
+}  // namespace
+
 bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   frame_log_path_ = std::getenv("BASURIX_FRAME_LOG");
   if (frame_log_path_ && !*frame_log_path_) frame_log_path_ = nullptr;
@@ -296,8 +317,14 @@ bool SdlBackend::Open(const BackendOptions& o, std::string* error) {
   // sequences, a third of a megabyte read and parsed when SDL opens its input
   // method, would be a seventh of the start-up for nothing.
   if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers().c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    *error = (x11 && *x11) || (wayland && *wayland)
+                 ? std::string("cannot open a window (") + SDL_GetError() + ")"
+                 : "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    *error += ": --headless runs the game without one";
     return false;
   }
   open_stamps_[1] = NowNs();
