@@ -129,7 +129,7 @@ std::string PlayerDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/basurix";
   const char* home = std::getenv("HOME");
-  if (!home || !home[0]) return "";
+  if (!home || home[0] != '/') return "";  // a relative one is ignored, as XDG's are
   return std::string(home) + "/.local/share/basurix";
 }
 
@@ -137,7 +137,7 @@ std::string ConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/basurix";
   const char* home = std::getenv("HOME");
-  if (!home || !home[0]) return "";
+  if (!home || home[0] != '/') return "";
   return std::string(home) + "/.config/basurix";
 }
 

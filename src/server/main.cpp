@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
   if (c.db.empty()) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    std::string dir = xdg && xdg[0] == '/' ? std::string(xdg) + "/basurix"
-                      : home && home[0]    ? std::string(home) + "/.local/share/basurix"
-                                           : "";
+    std::string dir = xdg && xdg[0] == '/'     ? std::string(xdg) + "/basurix"
+                      : home && home[0] == '/' ? std::string(home) + "/.local/share/basurix"
+                                               : "";
     if (dir.empty()) return Fail("no HOME for the default table: give --db");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
