@@ -1,24 +1,48 @@
-# cmake -DSOURCE=DIR -DOUT=FILE -DFALLBACK=VERSION -P version.cmake
-set(version ${FALLBACK})
-find_package(Git QUIET)
-if(GIT_FOUND AND EXISTS ${SOURCE}/.git)
-  execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --always --dirty
-                  WORKING_DIRECTORY ${SOURCE} OUTPUT_VARIABLE described
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
-  if(NOT failed AND described)
-    # Without a tag, describe gives the bare commit: keep the project's
-    # version in front of it.
-    if(described MATCHES "^[0-9a-f]+(-dirty)?$")
-      set(version ${FALLBACK}-g${described})
-    else()
-      string(REGEX REPLACE "^v" "" version ${described})
+# The version: `git describe` of the checkout, else the project's own.
+#   cmake -DSOURCE=DIR -DOUT=FILE -DFALLBACK=VERSION -P version.cmake
+#       writes FILE (basurix_version.h) at build time, touched only when it changes
+#   include(cmake/version.cmake)
+#       basurix_read_version(VAR HEADER): the version the build wrote into HEADER
+#       basurix_package_version(VAR VERSION): the same in Debian's form, a build
+#       past a release (1.0.0-g0ef3895) sorting after it (1.0.0+g0ef3895)
+function(basurix_describe out source fallback)
+  set(version ${fallback})
+  find_package(Git QUIET)
+  if(GIT_FOUND AND EXISTS ${source}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --always --dirty
+                    WORKING_DIRECTORY ${source} OUTPUT_VARIABLE described
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+    if(NOT failed AND described)
+      # Without a tag, describe gives the bare commit: keep the project's
+      # version in front of it.
+      if(described MATCHES "^[0-9a-f]+(-dirty)?$")
+        set(version ${fallback}-g${described})
+      else()
+        string(REGEX REPLACE "^v" "" version ${described})
+      endif()
     endif()
   endif()
-endif()
-set(text "#define BASURIX_VERSION \"${version}\"\n")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-endif()
-if(NOT "${old}" STREQUAL "${text}")
-  file(WRITE ${OUT} "${text}")
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
+function(basurix_read_version out header)
+  file(STRINGS ${header} line REGEX "^#define BASURIX_VERSION ")
+  string(REGEX REPLACE "^#define BASURIX_VERSION \"(.*)\"$" "\\1" version "${line}")
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
+function(basurix_package_version out version)
+  string(REPLACE "-" "+" version ${version})
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  basurix_describe(version ${SOURCE} ${FALLBACK})
+  set(text "#define BASURIX_VERSION \"${version}\"\n")
+  if(EXISTS ${OUT})
+    file(READ ${OUT} old)
+  endif()
+  if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${OUT} "${text}")
+  endif()
 endif()

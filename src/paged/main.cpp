@@ -1,7 +1,8 @@
 // basurix-paged: shows the 320x400 paged mode. Page 0 is drawn pixel by pixel
 // with SetPix400, page 1 is composed in four plane buffers and copied with
 // CopiarPagina400; the display flips between them about once a second until
-// ESC (or the end of --frames). Same command line as the game.
+// ESC (or the end of --frames). The game's command line, less the options of
+// its score table, trace and replays.
 #include <cstdint>
 
 #include "input/TECLADO.h"
@@ -132,4 +133,8 @@ int Demostracion() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return pc::Run(argc, argv, Demostracion); }
+int main(int argc, char** argv) {
+  pc::GameHooks hooks;
+  hooks.program = "basurix-paged";
+  return pc::Run(argc, argv, Demostracion, hooks);
+}

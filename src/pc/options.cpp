@@ -7,14 +7,10 @@
 #include "pc/parts.h"
 #include "pc/pc.h"
 
-#ifndef BASURIX_INSTALL_DATADIR
-#define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
-#endif
-
 namespace pc {
 namespace {
 
-const char kUsage[] =
+const char kGameSynopsis[] =
     "usage: basurix [--data DIR] [--scores FILE] [--config FILE] [--scale N] [--fullscreen]\n"
     "               [--mute] [--language es|en] [--headless] [--input FILE] [--frames N]\n"
     "               [--screenshot N:FILE.png]... [--trace FILE] [--record FILE]\n"
@@ -23,38 +19,65 @@ const char kUsage[] =
     "       basurix --verify FILE\n"
     "       basurix --export REPLAY OUT.mp4|OUT.webm|OUT.gif [--export-scale N]\n"
     "               [--from WHEN] [--to WHEN]\n"
-    "       basurix --submit FILE --server URL\n"
-    "\n"
-    "  --data DIR             where the game data is (default: the current directory\n"
-    "                         when it holds the data, else " BASURIX_INSTALL_DATADIR
-    ")\n"
-    "  --scores FILE          the high-score table to read and write (default:\n"
-    "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"
-    "  --config FILE          the settings to read and write (default: basurix.ini in\n"
-    "                         $XDG_CONFIG_HOME/basurix; --headless reads only this one)\n"
-    "  --scale N              window scale, 1..16 (default 3)\n"
-    "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
-    "  --mute                 no sound\n"
-    "  --language es|en       the words of every screen: es Spanish, as the game was\n"
-    "                         written (the default), en English; the game is the same\n"
-    "  --headless             no window and no sound; retraces take no time\n"
-    "  --input FILE           play the keys of an input script\n"
-    "  --frames N             end after N retraces\n"
-    "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"
-    "  --trace FILE           write the game's trace (JSON Lines)\n"
-    "  --speaker-log FILE     write every change of the speaker (JSON Lines)\n"
-    "  --record FILE          write this session's replay: its keys as an input script\n"
-    "                         that plays it again exactly\n"
-    "  --watch FILE           watch a replay in the theatre: Space pauses, . and , step,\n"
-    "                         - and + set the speed, arrows, PgUp, PgDn and Home seek\n"
-    "  --verify FILE          play a replay headless; one JSON line per finished game\n"
-    "  --export REPLAY OUT    write a replay as a video with its sound, headless\n"
-    "  --export-scale N       the video's pixels, N times the game's, 1..8 (default 3)\n"
-    "  --from WHEN, --to WHEN the part of the replay to export: a frame number, or a\n"
-    "                         time from its start (90s, 1:30, 1:30.5)\n"
-    "  --submit FILE          send the last finished game of a replay to a score server\n"
-    "  --server URL           the score server (http://HOST:PORT)\n"
-    "  --version              the version and the digest of the game data\n";
+    "       basurix --submit FILE --server URL\n";
+// Another program on the game's machine (basurix-paged) has no score table,
+// trace, replays or words: only the window's and the run's options.
+const char* const kProgramSynopsis[] = {
+    "[--data DIR] [--config FILE] [--scale N] [--fullscreen] [--mute] [--headless]",
+    "[--input FILE] [--frames N] [--screenshot N:FILE.png]... [--help] [--version]"};
+
+// Each option's line of --help, and whether it is the game's alone.
+struct HelpLine {
+  bool game;
+  const char* text;
+};
+const HelpLine kOptionLines[] = {
+    {false,
+     "  --data DIR             where the game data is (default: the current directory\n"
+     "                         when it holds the data, else data/ or " BASURIX_DATA_RELDIR "\n"
+     "                         from the program's directory, else " BASURIX_INSTALL_DATADIR ")\n"},
+    {true,
+     "  --scores FILE          the high-score table to read and write (default:\n"
+     "                         zampi.sco in $XDG_DATA_HOME/basurix)\n"},
+    {false,
+     "  --config FILE          the settings to read and write (default: basurix.ini in\n"
+     "                         $XDG_CONFIG_HOME/basurix; --headless reads only this one)\n"},
+    {false, "  --scale N              window scale, 1..16 (default 3)\n"},
+    {false, "  --fullscreen           start in full screen (Alt+Enter toggles)\n"},
+    {false, "  --mute                 no sound\n"},
+    {true,
+     "  --language es|en       the words of every screen: es Spanish, as the game was\n"
+     "                         written (the default), en English; the game is the same\n"},
+    {false, "  --headless             no window and no sound; retraces take no time\n"},
+    {false, "  --input FILE           play the keys of an input script\n"},
+    {false, "  --frames N             end after N retraces\n"},
+    {false, "  --screenshot N:FILE    write the display at retrace N as PNG (repeatable)\n"},
+    {true, "  --trace FILE           write the game's trace (JSON Lines)\n"},
+    {true, "  --speaker-log FILE     write every change of the speaker (JSON Lines)\n"},
+    {true,
+     "  --record FILE          write this session's replay: its keys as an input script\n"
+     "                         that plays it again exactly\n"},
+    {true,
+     "  --watch FILE           watch a replay in the theatre: Space pauses, . and , step,\n"
+     "                         - and + set the speed, arrows, PgUp, PgDn and Home seek\n"},
+    {true, "  --verify FILE          play a replay headless; one JSON line per finished game\n"},
+    {true, "  --export REPLAY OUT    write a replay as a video with its sound, headless\n"},
+    {true, "  --export-scale N       the video's pixels, N times the game's, 1..8 (default 3)\n"},
+    {true,
+     "  --from WHEN, --to WHEN the part of the replay to export: a frame number, or a\n"
+     "                         time from its start (90s, 1:30, 1:30.5)\n"},
+    {true, "  --submit FILE          send the last finished game of a replay to a score server\n"},
+    {true, "  --server URL           the score server (http://HOST:PORT)\n"},
+    {false, "  --version              the version and the digest of the game data\n"},
+};
+
+// The options only the game takes.
+bool GameOnly(const std::string& a) {
+  return a == "--scores" || a == "--trace" || a == "--record" || a == "--watch" ||
+         a == "--verify" || a == "--submit" || a == "--server" || a == "--language" ||
+         a == "--speaker-log" || a == "--export" || a == "--export-scale" || a == "--from" ||
+         a == "--to";
+}
 
 bool ParseCount(const std::string& s, uint64_t* v) {
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
@@ -100,7 +123,18 @@ bool ParseWhen(const std::string& s, uint64_t* frame) {
 
 }  // namespace
 
-const char* Usage() { return kUsage; }
+std::string Usage(const char* program) {
+  std::string text = kGameSynopsis;
+  if (program) {
+    const std::string head = std::string("usage: ") + program + " ";
+    text = head + kProgramSynopsis[0] + "\n" + std::string(head.size(), ' ') + kProgramSynopsis[1] +
+           "\n";
+  }
+  text += "\n";
+  for (const HelpLine& l : kOptionLines)
+    if (!program || !l.game) text += l.text;
+  return text;
+}
 
 BackendOptions WindowOptions(const Options& o, const BackendOptions& saved) {
   BackendOptions w = saved;
@@ -114,14 +148,16 @@ BackendOptions WindowOptions(const Options& o, const BackendOptions& saved) {
   return w;
 }
 
-bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error) {
+bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error, bool game) {
   auto fail = [&](const std::string& why) {
     *error = why;
     return false;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i] ? argv[i] : "";
-    if (a == "--help" || a == "-h") {
+    if (!game && GameOnly(a)) {
+      return fail("unknown option '" + Echo(a) + "' (see --help)");
+    } else if (a == "--help" || a == "-h") {
       o->help = true;
     } else if (a == "--version") {
       o->version = true;

@@ -36,9 +36,14 @@ struct Options {
 };
 
 // False, with `error` set to one line, when the command line is not one the
-// program takes. Reads nothing but argv.
-bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error);
-const char* Usage();
+// program takes. Reads nothing but argv. A program other than the game
+// (`game` false) takes none of the game's own options: the score table, the
+// trace, replays and the score server.
+bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* error,
+                  bool game = true);
+// What --help says: the game's command line, or (`program` named) that of
+// another program, with the options it takes.
+std::string Usage(const char* program = nullptr);
 // The window of this run: the settings' `saved`, with what the command line
 // gave winning.
 BackendOptions WindowOptions(const Options& o, const BackendOptions& saved);

@@ -11,6 +11,15 @@
 #include "pc/backend.h"
 #include "pc/pc.h"
 
+// Where an install keeps the game data: the directory the build installs it
+// in, and the same relative to the installed program's (the build sets both).
+#ifndef BASURIX_INSTALL_DATADIR
+#define BASURIX_INSTALL_DATADIR "/usr/local/share/games/basurix"
+#endif
+#ifndef BASURIX_DATA_RELDIR
+#define BASURIX_DATA_RELDIR "../share/games/basurix"
+#endif
+
 namespace pc {
 
 Backend* CurrentBackend();  // nullptr when headless

@@ -30,10 +30,6 @@
 #include "pc/version.h"
 #include "pc/watch.h"
 
-#ifndef BASURIX_INSTALL_DATADIR
-#define BASURIX_INSTALL_DATADIR "/usr/local/share/basurix"
-#endif
-
 namespace pc {
 namespace {
 
@@ -67,7 +63,7 @@ std::string FindDataDir() {
   if (HoldsData(".")) return ".";
   const std::string dir = ProgramDir();
   if (!dir.empty())
-    for (const char* rel : {"/data", "/../share/basurix"})
+    for (const char* rel : {"/data", "/" BASURIX_DATA_RELDIR})
       if (HoldsData(dir + rel)) return dir + rel;
   return BASURIX_INSTALL_DATADIR;
 }
@@ -236,9 +232,9 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
   SetGameHooks(hooks);
   Options o;
   std::string error;
-  if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
+  if (!ParseOptions(argc, argv, &o, &error, !hooks.program)) return Fail(error);
   if (o.help) {
-    std::fputs(Usage(), stdout);
+    std::fputs(Usage(hooks.program).c_str(), stdout);
     return 0;
   }
   // Everything is checked before anything is written.

@@ -25,6 +25,9 @@ struct GameHooks {
   // top left at (x, y); returns the width drawn. The platform's own words
   // (the window's pause notice, the theatre's bar) are written with it.
   int (*letters)(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y) = nullptr;
+  // A program other than the game (basurix-paged) names itself: its --help,
+  // and a command line without the game's own options.
+  const char* program = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`

@@ -23,6 +23,14 @@
 #include "server/store.h"
 #include "server/verifier.h"
 
+// Where the packages put the game and the web page.
+#ifndef BASURIX_INSTALL_GAME
+#define BASURIX_INSTALL_GAME "/usr/local/games/basurix"
+#endif
+#ifndef BASURIX_INSTALL_WEB
+#define BASURIX_INSTALL_WEB "/usr/local/share/basurix-server/web"
+#endif
+
 using nlohmann::json;
 
 namespace {
@@ -38,9 +46,13 @@ const char kUsage[] =
     "  --listen HOST:PORT   where to serve (default 127.0.0.1:8080)\n"
     "  --db URL             the table: sqlite:PATH (default: scores.db in $XDG_DATA_HOME/basurix)\n"
     "                       or postgresql://USER@HOST:PORT/DB\n"
-    "  --game PATH          the game that verifies (default: basurix beside this program)\n"
+    "  --game PATH          the game that verifies (default: basurix beside this program,\n"
+    "                       else " BASURIX_INSTALL_GAME
+    ")\n"
     "  --data DIR           the game's data (default: where the game finds it)\n"
-    "  --web DIR            the web page, served at /play/ (default: web/ beside this program)\n"
+    "  --web DIR            the web page, served at /play/ (default: web/ beside this program,\n"
+    "                       else " BASURIX_INSTALL_WEB
+    ")\n"
     "  --workers N          replays verified at once (default: half the processors)\n"
     "  --queue N            replays waiting beyond those (default: twice the workers)\n"
     "  --rate N             submissions a minute from one client: an IPv4 address or an\n"
@@ -170,10 +182,18 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseArgs(argc, argv, &c, &error)) return Fail(error);
   signal(SIGPIPE, SIG_IGN);
-  if (c.game.empty()) c.game = Beside("basurix");
+  // Beside this program (a build directory), else where the packages put them.
+  if (c.game.empty())
+    c.game =
+        access(Beside("basurix").c_str(), X_OK) == 0 ? Beside("basurix") : BASURIX_INSTALL_GAME;
   if (c.web.empty()) {
-    struct stat st;
-    if (stat(Beside("web").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) c.web = Beside("web");
+    for (const std::string& web : {Beside("web"), std::string(BASURIX_INSTALL_WEB)}) {
+      struct stat st;
+      if (stat(web.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        c.web = web;
+        break;
+      }
+    }
   }
   if (c.db.empty()) {
     const char* xdg = std::getenv("XDG_DATA_HOME");

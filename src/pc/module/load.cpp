@@ -13,7 +13,7 @@
 #define BASURIX_MODULE_DIR "/usr/local/lib/basurix"
 #endif
 #ifndef BASURIX_MODULE_RELDIR
-#define BASURIX_MODULE_RELDIR "lib/basurix"
+#define BASURIX_MODULE_RELDIR "../lib/basurix"
 #endif
 
 // A program with the tools' modules linked in (the tests) has these; the
@@ -35,7 +35,7 @@ const void* OpenModule(const char* name, const char* entry, std::string* path, s
   // build installs them.
   std::vector<std::string> dirs;
   const std::string program = ProgramDir();
-  if (!program.empty()) dirs = {program, program + "/../" BASURIX_MODULE_RELDIR};
+  if (!program.empty()) dirs = {program, program + "/" BASURIX_MODULE_RELDIR};
   dirs.push_back(BASURIX_MODULE_DIR);
   for (const std::string& dir : dirs) {
     const std::string candidate = dir + "/" + file;
