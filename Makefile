@@ -60,20 +60,28 @@ preview: build
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD)
 
-# ---- The Debian package -------------------------------------------------------
-# `make deb` writes $(DEB_BUILD)/basurix_VERSION_ARCH.deb (CPack; the libraries
-# it depends on worked out from the binary). `make deb-test` installs it with
-# apt into a fresh Debian root made by debootstrap and plays it there: it needs
-# root and Debian's mirror, and takes a few minutes.
+# ---- The Debian packages -----------------------------------------------------
+# `make deb` writes $(DEB_BUILD)/basurix_VERSION_ARCH.deb (the game) and
+# basurix-server_VERSION_ARCH.deb (the server, its systemd unit and the web
+# page it serves), built with Debian's hardening (cmake/hardening.cmake) and
+# packed by CPack (cmake/install.cmake; the libraries each depends on worked
+# out from its programs), then checked by lintian, hardening included.
+# `make deb-test` installs both with apt into a fresh Debian root made by
+# debootstrap, starts the server and plays, submits and reads back a game
+# there: it needs root and Debian's mirror, and takes about three minutes.
 DEB_BUILD ?= build-deb
 
 deb: setup-deb
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBASURIX_TESTS=OFF
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBASURIX_TESTS=OFF \
+	  -DBASURIX_INSTALL_WEB=$(abspath $(DEB_BUILD))/web
 	cmake --build $(DEB_BUILD) -j $(JOBS)
+	$(MAKE) --no-print-directory web BUILD=$(DEB_BUILD)
+	rm -f $(DEB_BUILD)/basurix_*.deb $(DEB_BUILD)/basurix-server_*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
+	lintian -I --fail-on error,warning,info $(DEB_BUILD)/basurix_*.deb $(DEB_BUILD)/basurix-server_*.deb
 
 deb-test: deb
-	sh tests/desktop/deb_test.sh $$(ls $(DEB_BUILD)/basurix_*.deb | tail -1)
+	sh tests/desktop/deb_test.sh $(DEB_BUILD)/basurix_*.deb $(DEB_BUILD)/basurix-server_*.deb
 
 # ---- The game on a web page (Emscripten) ------------------------------------
 # `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says

@@ -106,8 +106,13 @@ install(TARGETS basurix-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPO
 install(FILES ${CMAKE_BINARY_DIR}/basurix-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT server)
 install(FILES ${CMAKE_BINARY_DIR}/basurix-server.service DESTINATION ${unitdir} COMPONENT server)
+# The page without the gzipped copies a static host would serve: the server
+# sends the files as they are.
 if(BASURIX_INSTALL_WEB)
-  install(DIRECTORY ${BASURIX_INSTALL_WEB}/ DESTINATION ${webdir} COMPONENT server)
+  install(DIRECTORY ${BASURIX_INSTALL_WEB}/ DESTINATION ${webdir} COMPONENT server
+          PATTERN "*.gz" EXCLUDE)
+  install(FILES cmake/debian/basurix-server.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME basurix-server COMPONENT server)
 endif()
 
 # Each package's licence and changelog, where Debian looks for them.
