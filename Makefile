@@ -68,7 +68,8 @@ clean:
 # out from its programs), then checked by lintian, hardening included.
 # `make deb-test` installs both with apt into a fresh Debian root made by
 # debootstrap, starts the server and plays, submits and reads back a game
-# there: it needs root and Debian's mirror, and takes about three minutes.
+# there: it needs root and Debian's mirror, and takes one to three minutes
+# after the build (most of it debootstrap and apt).
 DEB_BUILD ?= build-deb
 
 deb: setup-deb

@@ -6,8 +6,8 @@
 # the server, whose unit systemd's own checker passes and whose command runs
 # as the service's user with its table in /var/lib/basurix-server; the player
 # sends the game's score there and it is read back from the table's page.
-# Needs root (chroot), curl and Debian's mirror; takes about three minutes
-# (`make deb-test` runs it).
+# Needs root (chroot), curl and Debian's mirror; takes one to three minutes,
+# most of it debootstrap and apt (`make deb-test` runs it).
 #   deb_test.sh GAME.deb SERVER.deb [SUITE [MIRROR]]
 set -u
 game_deb=$1 server_deb=$2
