@@ -8,6 +8,8 @@
 # writes the Debian changelog at build time, for the version the build wrote
 # into HEADER, touched only when it changes.
 
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+
 # "Www, DD Mmm YYYY" of a date YYYY-MM-DD, by the days since 1970-01-01.
 function(basurix_rfc2822_day out date)
   string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _ "${date}")
@@ -124,12 +126,7 @@ function(basurix_changelog md version maintainer debian releases_var)
   string(REPLACE "${open}" "[" out "${out}")
   string(REPLACE "${close}" "]" out "${out}")
   if(debian)
-    if(EXISTS ${debian})
-      file(READ ${debian} old)
-    endif()
-    if(NOT "${old}" STREQUAL "${out}")
-      file(WRITE ${debian} "${out}")
-    endif()
+    basurix_write_changed(${debian} "${out}")
   endif()
   if(releases)
     set(releases "<releases>\n${releases}  </releases>")
@@ -138,7 +135,6 @@ function(basurix_changelog md version maintainer debian releases_var)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
   basurix_read_version(version ${HEADER})
   basurix_package_version(version ${version})
   basurix_changelog(${MD} ${version} "${MAINTAINER}" ${OUT} releases)

@@ -5,6 +5,7 @@
 #       basurix_read_version(VAR HEADER): the version the build wrote into HEADER
 #       basurix_package_version(VAR VERSION): the same in Debian's form, a build
 #       past a release (1.0.0-g0ef3895) sorting after it (1.0.0+g0ef3895)
+#       basurix_write_changed(FILE TEXT): FILE holds TEXT, touched only when it changes
 function(basurix_describe out source fallback)
   set(version ${fallback})
   find_package(Git QUIET)
@@ -36,13 +37,16 @@ function(basurix_package_version out version)
   set(${out} ${version} PARENT_SCOPE)
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  basurix_describe(version ${SOURCE} ${FALLBACK})
-  set(text "#define BASURIX_VERSION \"${version}\"\n")
-  if(EXISTS ${OUT})
-    file(READ ${OUT} old)
+function(basurix_write_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} old)
   endif()
   if(NOT "${old}" STREQUAL "${text}")
-    file(WRITE ${OUT} "${text}")
+    file(WRITE ${file} "${text}")
   endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  basurix_describe(version ${SOURCE} ${FALLBACK})
+  basurix_write_changed(${OUT} "#define BASURIX_VERSION \"${version}\"\n")
 endif()

@@ -8,21 +8,7 @@ bin=$1 data=$2
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 fail=0
 # A game from the menu, abandoned, the name AB saved: a score table written.
-cat >"$tmp/game.keys" <<'KEYS'
-440 down 2
-441 up 2
-1418 down 77
-1500 up 77
-1900 down 1
-1901 up 1
-4000 down 30
-4000 up 30
-4000 down 48
-4000 up 48
-4000 down 28
-4000 up 28
-6000 quit
-KEYS
+keys=$(cd "$(dirname "$0")/../support" && pwd)/partida_ab.keys
 # run CASE ENV...: a headless game for the table, a window with nothing behind
 # it for the settings, from an empty directory of the case's own.
 run() {
@@ -31,7 +17,7 @@ run() {
   mkdir -p "$tmp/$case/cwd" "$tmp/$case/home"
   (cd "$tmp/$case/cwd" &&
     env -u XDG_DATA_HOME -u XDG_CONFIG_HOME "$@" "$bin" --headless --data "$data" \
-      --input "$tmp/game.keys" &&
+      --input "$keys" &&
     env -u XDG_DATA_HOME -u XDG_CONFIG_HOME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" \
       "$bin" --data "$data" --mute --frames 5) >/dev/null 2>"$tmp/$case/err" ||
     { echo "FAIL: $case: status $?: $(cat "$tmp/$case/err")"; fail=1; }

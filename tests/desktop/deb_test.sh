@@ -73,21 +73,7 @@ as_player() {
 [ "$(as_player 'command -v basurix')" = /usr/games/basurix ] || fail "basurix is not on a player's PATH"
 as_player basurix --version | grep -q '^basurix ' || fail "basurix --version"
 # A game from the menu, steered, abandoned; the name AB for the table.
-cat >"$root/tmp/game.keys" <<'KEYS'
-440 down 2
-441 up 2
-1418 down 77
-1500 up 77
-1900 down 1
-1901 up 1
-4000 down 30
-4000 up 30
-4000 down 48
-4000 up 48
-4000 down 28
-4000 up 28
-6000 quit
-KEYS
+cp "$(dirname "$0")/../support/partida_ab.keys" "$root/tmp/game.keys"
 as_player 'cd / && basurix --headless --input /tmp/game.keys --record /tmp/game.rec --screenshot 1000:/tmp/board.png' ||
   fail "a headless game from /"
 [ -s "$root/tmp/board.png" ] || fail "no screenshot of the board"
