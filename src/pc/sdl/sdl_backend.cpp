@@ -283,11 +283,13 @@ namespace {
 // The video drivers SDL may try: its own, in its order, without the ones that
 // draw nowhere (offscreen, dummy), which it would fall back to when no
 // display answers, and without Wayland where it cannot be reached (no
-// XDG_RUNTIME_DIR), whose library would only say so on stderr. A driver named
-// in SDL_VIDEODRIVER wins over this list.
+// XDG_RUNTIME_DIR, nor a socket's full path in WAYLAND_DISPLAY), whose library
+// would only say so on stderr. A driver named in SDL_VIDEODRIVER wins over
+// this list.
 std::string DisplayDrivers() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const bool wayland = runtime && *runtime;
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  const bool wayland = (runtime && *runtime) || (socket && socket[0] == '/');
   std::string list;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string d = SDL_GetVideoDriver(i);
