@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,11 +46,15 @@ TEST(Usage, NamesTheOptionsEachProgramTakesAndNoOther) {
     const bool game = c.program == nullptr;
     const std::string usage = pc::Usage(c.program);
     EXPECT_EQ(usage.rfind(c.head, 0), 0u) << usage;
-    std::set<std::string> named;
-    const std::regex option("--[a-z-]+");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-         it != std::sregex_iterator(); ++it)
-      named.insert(it->str());
+    std::set<std::string> named;  // every --word
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+      size_t end = at + 2;
+      while (end < usage.size() && (std::islower(static_cast<unsigned char>(usage[end])) ||
+                                    usage[end] == '-'))
+        ++end;
+      named.insert(usage.substr(at, end - at));
+      at = end;
+    }
     EXPECT_GE(named.size(), 10u) << usage;
     for (const std::string& o : named) {
       std::string error;
