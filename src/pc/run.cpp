@@ -155,13 +155,16 @@ bool CanWriteInto(const std::string& path, const char* what, std::string* error)
 
 // A file the run will replace must be one it may replace: a device, a FIFO
 // or a directory in its place is refused, never turned into a file.
+// Its kind is looked at first, so that the refusal says the same whoever runs
+// the game (a device's directory is rarely a player's to write in).
 bool CanReplace(const std::string& path, const char* what, std::string* error) {
-  if (!CanWriteInto(path, what, error)) return false;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  *error = std::string("cannot write ") + what + " " + path +
-           (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a regular file");
-  return false;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *error = std::string("cannot write ") + what + " " + path +
+             (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a regular file");
+    return false;
+  }
+  return CanWriteInto(path, what, error);
 }
 
 // --scores FILE: a table of the game's, an empty file or none yet. Anything

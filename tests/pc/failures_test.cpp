@@ -465,8 +465,9 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        "basurix: cannot save the high scores: {tabla}: it could not be read, so it is left as it "
        "is",
        [](const Lugar& l) {
-         EXPECT_EQ(Leer(l.tabla()), k70);
          EXPECT_EQ(Modo(l.tabla()), fs::perms::none);
+         fs::permissions(l.tabla(), fs::perms::owner_read);  // to read it back, whoever we are
+         EXPECT_EQ(Leer(l.tabla()), k70);
        },
        true},
       // Files kept in a folder of dotfiles: the file the link names is saved.
@@ -572,7 +573,11 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        envia, 0,
        "basurix: cannot read " + en_cola("u.json") +
            ": Permission denied; it is left in the queue",
-       [](const Lugar& l) { EXPECT_EQ(Leer(l.cola() / "u.json"), Submission("U")); }, true},
+       [](const Lugar& l) {
+         fs::permissions(l.cola() / "u.json", fs::perms::owner_read);  // to read it back
+         EXPECT_EQ(Leer(l.cola() / "u.json"), Submission("U"));
+       },
+       true},
       {"what a killed save of the queue left",
        [](const Lugar& l) {
          Enviar(l);
