@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -333,7 +334,7 @@ TEST_F(Machine, InEnglishDataFilesAreReadFromTheirEnglishTwins) {
   pc::Reset();  // back to the game's own language
   pc::SetDataDir(dir);
   EXPECT_EQ(read("Present.RAW"), "es");
-  std::system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
