@@ -100,6 +100,8 @@ install(FILES ${CMAKE_BINARY_DIR}/org.basurix.basurix.metainfo.xml
 install(DIRECTORY ${BASURIX_ICONS_OUT}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
         COMPONENT game)
 install(FILES ${CMAKE_BINARY_DIR}/basurix.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES cmake/debian/basurix.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME basurix COMPONENT game)
 
 # ---- The server: basurix-server -----------------------------------------------
 install(TARGETS basurix-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
