@@ -126,8 +126,10 @@ printf '%s\n' "$page" | grep -q '<td>AB</td><td class="s">0*[1-9][0-9]*</td>' ||
   fail "the page does not show AB's score: $page"
 replay=$(printf '%s\n' "$page" | sed -n 's|.*href="/play/?replay=\(/api/v1/scores/[0-9]*/replay\)".*|\1|p' | head -1)
 [ -n "$replay" ] || fail "no row of the page links its replay"
-curl -fsS "$url$replay" | grep -q '^# basurix' || fail "the page's row does not lead to its replay"
-curl -fsS "$url/play/" | grep -q '<html' || fail "the server does not serve the web page at /play/"
+curl -fsS "$url$replay" >"$root/tmp/replay" && grep -q '^# basurix' "$root/tmp/replay" ||
+  fail "the page's row does not lead to its replay"
+curl -fsS "$url/play/" >"$root/tmp/play.html" && grep -q '<html' "$root/tmp/play.html" ||
+  fail "the server does not serve the web page at /play/"
 kill $server_pid && wait $server_pid
 rc=$?
 server_pid=""
