@@ -89,7 +89,7 @@ add_custom_target(manual ALL DEPENDS ${compressed})
 
 # ---- The game: basurix --------------------------------------------------------
 install(TARGETS basurix RUNTIME DESTINATION ${BASURIX_INSTALL_GAMEDIR} COMPONENT game)
-install(TARGETS basurix_sdl_module basurix_net_module
+install(TARGETS basurix_sdl_module basurix_net_module basurix_export_module
         LIBRARY DESTINATION ${moduledir} COMPONENT game)
 install(DIRECTORY ${BASURIX_DATA_OUT}/ DESTINATION ${BASURIX_INSTALL_GAMEDATADIR} COMPONENT game
         PATTERN ".stamp" EXCLUDE PATTERN "*.sco" EXCLUDE PATTERN "*.tmp" EXCLUDE)
@@ -130,7 +130,7 @@ endforeach()
 
 # A stripped install (the packages') keeps no compiler's notes either: the
 # .comment and .note sections Debian's own strip removes.
-foreach(target basurix basurix_sdl_module basurix_net_module basurix-server)
+foreach(target basurix basurix_sdl_module basurix_net_module basurix_export_module basurix-server)
   if(target STREQUAL basurix-server)
     set(component server)
     set(dir ${CMAKE_INSTALL_BINDIR})
