@@ -28,7 +28,7 @@ list(REMOVE_ITEM BASURIX_GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
 # cpp-httplib and the host's processes: native builds only.
 file(GLOB BASURIX_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pc/*.cpp)
 set(BASURIX_PC_NATIVE_SOURCES)
-foreach(native png version games verify submit export stage)
+foreach(native png version games verify verify_worker submit export stage)
   list(APPEND BASURIX_PC_NATIVE_SOURCES ${CMAKE_SOURCE_DIR}/src/pc/${native}.cpp)
 endforeach()
 list(REMOVE_ITEM BASURIX_PC_SOURCES ${BASURIX_PC_NATIVE_SOURCES})

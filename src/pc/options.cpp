@@ -60,7 +60,12 @@ const HelpLine kOptionLines[] = {
     {true,
      "  --watch FILE           watch a replay in the theatre: Space pauses, . and , step,\n"
      "                         - and + set the speed, arrows, PgUp, PgDn and Home seek\n"},
-    {true, "  --verify FILE          play a replay headless; one JSON line per finished game\n"},
+    {true,
+     "  --verify FILE          play a replay headless; one JSON line per finished game,\n"
+     "                         then the verdict's (with a reason code when refused)\n"},
+    {true,
+     "  --verify-worker C:W:M  the score server's verifier: replays from stdin, each in a\n"
+     "                         process of its own (C s of CPU, W s, M MiB), verdicts on stdout\n"},
     {true, "  --export REPLAY OUT    write a replay as a video with its sound, headless\n"},
     {true, "  --export-scale N       the video's pixels, N times the game's, 1..8 (default 3)\n"},
     {true,
@@ -74,7 +79,7 @@ const HelpLine kOptionLines[] = {
 // The options only the game takes.
 bool GameOnly(const std::string& a) {
   return a == "--scores" || a == "--trace" || a == "--record" || a == "--watch" ||
-         a == "--verify" || a == "--submit" || a == "--server" || a == "--language" ||
+         a == "--verify" || a == "--verify-worker" || a == "--submit" || a == "--server" || a == "--language" ||
          a == "--speaker-log" || a == "--export" || a == "--export-scale" || a == "--from" ||
          a == "--to";
 }
@@ -176,7 +181,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
                a == "--scores" || a == "--config" || a == "--scale" || a == "--frames" ||
                a == "--screenshot" || a == "--verify" || a == "--submit" || a == "--server" ||
                a == "--watch" || a == "--language" || a == "--speaker-log" || a == "--export-scale" ||
-               a == "--from" || a == "--to") {
+               a == "--from" || a == "--to" || a == "--verify-worker") {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Echo(a) + " needs a value");
       const std::string v = argv[++i];
       uint64_t n = 0;
@@ -201,6 +206,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, std::string* er
         o->server = v;
       } else if (a == "--watch") {
         o->watch = v;
+      } else if (a == "--verify-worker") {
+        o->verify_worker = v;
       } else if (a == "--config") {
         o->config = v;
       } else if (a == "--language") {

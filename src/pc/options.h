@@ -31,6 +31,7 @@ struct Options {
   int export_scale = 3;
   bool export_scale_given = false;
   uint64_t from = 0, to = 0;
+  std::string verify_worker;           // --verify-worker CPU:WALL:MEMORY (its limits)
   uint64_t frames = 0;
   std::vector<std::pair<uint64_t, std::string>> shots;
 };

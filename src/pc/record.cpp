@@ -53,6 +53,8 @@ std::string ReplayEnd() {
   return std::to_string(Stopping() ? StopRetrace() : ReplayRetrace() + 1) + " quit\n";
 }
 
+size_t ReplaySize() { return replay.size(); }
+
 std::string ReplayText(bool ending) { return ending ? replay + ReplayEnd() : replay; }
 
 void SetRecord(FILE* f) {

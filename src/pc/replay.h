@@ -11,6 +11,7 @@
 //   <retrace> down|up <scancode> ...
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,7 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
 void StartReplay(const ReplayStart& start);
 bool ReplayOn();
 // The replay so far; `ending` adds the quit line that ends it here.
+size_t ReplaySize();
 std::string ReplayText(bool ending);
 // The quit line that ends a replay where the run is now.
 std::string ReplayEnd();

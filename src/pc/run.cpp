@@ -278,6 +278,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
     return 0;
   }
   if (!o.verify.empty()) return Verify(o, game);
+  if (!o.verify_worker.empty()) return VerifyWorker(o, game);
   if (!o.submit.empty()) return Submit(o, game);
   if (!o.export_replay.empty()) return Export(o, game);
   for (const auto& s : o.shots)

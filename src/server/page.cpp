@@ -1,6 +1,11 @@
 #include "server/page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace server {
 namespace {
@@ -66,7 +71,7 @@ std::string WatchLink(int64_t id) {
   return "/play/?replay=/api/v1/scores/" + std::to_string(id) + "/replay";
 }
 
-std::string TablePage(const std::vector<Entry>& best) {
+std::string TablePage(const std::vector<Entry>& best, bool watch_links) {
   std::string page = kHead;
   if (best.empty()) {
     page += "<p class=\"empty\">NADIE TODAVIA</p>\n";
@@ -78,12 +83,92 @@ std::string TablePage(const std::vector<Entry>& best) {
       std::snprintf(score, sizeof score, "%08ld", static_cast<long>(e.score));
       page += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>" +
               (e.name.empty() ? "&nbsp;" : Escape(e.name)) + "</td><td class=\"s\">" + score +
-              "</td><td class=\"w\"><a href=\"" + Escape(WatchLink(e.id)) + "\" title=\"" +
-              Escape(e.date) + "\">VER</a></td></tr>\n";
+              "</td><td class=\"w\">" +
+              (watch_links ? "<a href=\"" + Escape(WatchLink(e.id)) + "\" title=\"" +
+                                 Escape(e.date) + "\">VER</a>"
+                           : "") +
+              "</td></tr>\n";
     }
     page += "</table>\n";
   }
   return page + "</main></body></html>\n";
+}
+
+namespace {
+
+const char* TypeOf(const std::string& path) {
+  static const struct {
+    const char *ext, *type;
+  } kTypes[] = {{".html", "text/html; charset=utf-8"},
+                {".js", "text/javascript; charset=utf-8"},
+                {".wasm", "application/wasm"},
+                {".webmanifest", "application/manifest+json"},
+                {".png", "image/png"},
+                {".json", "application/json"},
+                {".css", "text/css; charset=utf-8"}};
+  for (const auto& t : kTypes) {
+    const size_t n = std::strlen(t.ext);
+    if (path.size() > n && path.compare(path.size() - n, n, t.ext) == 0) return t.type;
+  }
+  return "application/octet-stream";
+}
+
+// A name changed with its contents: basurix.3f2a9c1d0b4e.wasm.
+bool Versioned(const std::string& path) {
+  const size_t ext = path.rfind('.');
+  if (ext == std::string::npos || ext < 13 || path[ext - 13] != '.') return false;
+  for (size_t i = ext - 12; i < ext; ++i)
+    if (!std::strchr("0123456789abcdef", path[i])) return false;
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (64 << 20)) {
+    close(fd);
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(st.st_size));
+  size_t at = 0;
+  while (at < bytes->size()) {
+    const ssize_t n = read(fd, &(*bytes)[at], bytes->size() - at);
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes->resize(at);
+  return true;
+}
+
+}  // namespace
+
+void WebFile(const std::string& dir, const std::string& path, bool gzip, Response* res) {
+  auto missing = [&] {
+    res->status = 404;
+    res->type = "application/json";
+    res->body = "{\"error\":\"no such page\"}";
+  };
+  if (path.empty()) {
+    res->status = 301;
+    res->headers.emplace_back("Location", "/play/");
+    return;
+  }
+  // Inside the page's directory only: no way up, no hidden files.
+  if (path.find("/.") != std::string::npos || path.find('\0') != std::string::npos)
+    return missing();
+  const std::string file = path.back() == '/' ? path + "index.html" : path;
+  const std::string full = dir + file;
+  if (gzip && ReadFile(full + ".gz", &res->body)) {
+    res->headers.emplace_back("Content-Encoding", "gzip");
+  } else if (!ReadFile(full, &res->body)) {
+    return missing();
+  }
+  res->type = TypeOf(file);
+  res->headers.emplace_back("Vary", "Accept-Encoding");
+  res->headers.emplace_back("Cache-Control",
+                            Versioned(file) ? "public, max-age=31536000, immutable" : "no-cache");
 }
 
 }  // namespace server

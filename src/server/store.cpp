@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <pqxx/pqxx>
@@ -13,28 +14,75 @@
 namespace server {
 namespace {
 
-// The schema, one step per version; each store runs the steps it lacks.
-// `ID` is the dialect's auto-numbered key.
-const char* const kMigrations[] = {
-    "CREATE TABLE scores ("
-    " id ID,"
-    " name TEXT NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " date TEXT NOT NULL,"
-    " replay_sha TEXT NOT NULL UNIQUE,"
-    " replay TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " data TEXT NOT NULL);"
-    "CREATE INDEX scores_rank ON scores (score DESC, id);",
+// The schema, one step per version, in each dialect; each store runs the
+// steps it lacks.
+struct Migration {
+  const char* sqlite;
+  const char* postgres;
 };
+const Migration kMigrations[] = {
+    {"CREATE TABLE scores ("
+     " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, score INTEGER NOT NULL,"
+     " date TEXT NOT NULL, replay_sha TEXT NOT NULL UNIQUE, replay TEXT NOT NULL,"
+     " version TEXT NOT NULL, data TEXT NOT NULL);"
+     "CREATE INDEX scores_rank ON scores (score DESC, id);",
+     "CREATE TABLE scores ("
+     " id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,"
+     " date TEXT NOT NULL, replay_sha TEXT NOT NULL UNIQUE, replay TEXT NOT NULL,"
+     " version TEXT NOT NULL, data TEXT NOT NULL);"
+     "CREATE INDEX scores_rank ON scores (score DESC, id);"},
+    // Replays as bytes; the place among equal scores; the counts of the bands.
+    // replay_sha is from now on the digest of the game's own replay (for the
+    // rows before, the replays as the game wrote them, which are those).
+    {"CREATE TABLE scores2 ("
+     " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, score INTEGER NOT NULL,"
+     " tie INTEGER NOT NULL, date TEXT NOT NULL, replay_sha TEXT NOT NULL UNIQUE,"
+     " replay BLOB NOT NULL, version TEXT NOT NULL, data TEXT NOT NULL);"
+     "INSERT INTO scores2 (id, name, score, tie, date, replay_sha, replay, version, data)"
+     " SELECT id, name, score, ROW_NUMBER() OVER (PARTITION BY score ORDER BY id) - 1, date,"
+     " replay_sha, CAST(replay AS BLOB), version, data FROM scores;"
+     "DROP TABLE scores;"
+     "ALTER TABLE scores2 RENAME TO scores;"
+     "CREATE INDEX scores_rank ON scores (score DESC, tie);"
+     "CREATE TABLE rank_bands (level INTEGER NOT NULL, band INTEGER NOT NULL,"
+     " n INTEGER NOT NULL, PRIMARY KEY (level, band)) WITHOUT ROWID;",
+     "ALTER TABLE scores ALTER COLUMN replay TYPE BYTEA USING convert_to(replay, 'UTF8');"
+     "ALTER TABLE scores ADD COLUMN tie BIGINT;"
+     "UPDATE scores SET tie = r.t FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY score"
+     " ORDER BY id) - 1 AS t FROM scores) r WHERE scores.id = r.id;"
+     "ALTER TABLE scores ALTER COLUMN tie SET NOT NULL;"
+     "DROP INDEX scores_rank;"
+     "CREATE INDEX scores_rank ON scores (score DESC, tie);"
+     "CREATE TABLE rank_bands (level INTEGER NOT NULL, band BIGINT NOT NULL,"
+     " n BIGINT NOT NULL, PRIMARY KEY (level, band));"},
+};
+// The counts of the rows stored before the bands were kept (both dialects).
+const char kCountBands[] =
+    "INSERT INTO rank_bands SELECT 0, score, COUNT(*) FROM scores GROUP BY score;"
+    "INSERT INTO rank_bands SELECT 1, score >> 8, COUNT(*) FROM scores"
+    " WHERE ((score >> 8) & 255) <> 0 GROUP BY score >> 8;"
+    "INSERT INTO rank_bands SELECT 2, score >> 16, COUNT(*) FROM scores"
+    " WHERE ((score >> 16) & 255) <> 0 GROUP BY score >> 16;"
+    "INSERT INTO rank_bands SELECT 3, score >> 24, COUNT(*) FROM scores"
+    " WHERE ((score >> 24) & 255) <> 0 GROUP BY score >> 24;";
+constexpr int kSchema = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
-const char kFind[] = "SELECT id, name, score, date FROM scores WHERE replay_sha = $1";
+const char kFind[] = "SELECT id, name, score, tie, date FROM scores WHERE replay_sha = $1";
 const char kAdd[] =
-    "INSERT INTO scores (name, score, date, replay_sha, replay, version, data)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (replay_sha) DO NOTHING RETURNING id, name, "
-    "score, date";
-const char kRank[] = "SELECT COUNT(*) FROM scores WHERE score > $1 OR (score = $1 AND id < $2)";
-const char kTop[] = "SELECT id, name, score, date FROM scores ORDER BY score DESC, id LIMIT $1";
+    "INSERT INTO scores (name, score, tie, date, replay_sha, replay, version, data)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (replay_sha) DO NOTHING"
+    " RETURNING id, name, score, tie, date";
+const char kBand[] =
+    "INSERT INTO rank_bands (level, band, n) VALUES ($1, $2, 1)"
+    " ON CONFLICT (level, band) DO UPDATE SET n = rank_bands.n + 1 RETURNING n";
+const char kAbove[] =
+    "SELECT CAST("
+    " (SELECT COALESCE(SUM(n), 0) FROM rank_bands WHERE level = 0 AND band BETWEEN $1 AND $2) +"
+    " (SELECT COALESCE(SUM(n), 0) FROM rank_bands WHERE level = 1 AND band BETWEEN $3 AND $4) +"
+    " (SELECT COALESCE(SUM(n), 0) FROM rank_bands WHERE level = 2 AND band BETWEEN $5 AND $6) +"
+    " (SELECT COALESCE(SUM(n), 0) FROM rank_bands WHERE level = 3 AND band BETWEEN $7 AND $8)"
+    " AS BIGINT)";
+const char kTop[] = "SELECT id, name, score, tie, date FROM scores ORDER BY score DESC, tie LIMIT $1";
 const char kReplay[] = "SELECT replay FROM scores WHERE id = $1";
 
 std::string Now() {
@@ -55,32 +103,37 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 // ---- SQLite: one connection, one statement at a time ------------------------
 class Sqlite : public Store {
  public:
-  ~Sqlite() override { sqlite3_close(db_); }
+  ~Sqlite() override {
+    for (auto& s : statements_) sqlite3_finalize(s.second);
+    sqlite3_close(db_);
+  }
 
   bool Open(const std::string& path, std::string* error) {
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-      *error = path + ": " + sqlite3_errmsg(db_);
+      *error = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
       return false;
     }
     sqlite3_busy_timeout(db_, 5000);
     try {
       Exec("PRAGMA journal_mode = WAL");
-      Exec("BEGIN IMMEDIATE");
+      Transaction t(this);
       Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-      Statement v(this, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
-      v.Step();
-      const int have = sqlite3_column_int(v.s, 0);
-      const int want = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
-      for (int i = have; i < want; ++i)
-        Exec(Replace(kMigrations[i], " ID,", " INTEGER PRIMARY KEY AUTOINCREMENT,").c_str());
-      if (have < want) {
-        Statement set(this, "INSERT INTO schema_version (version) VALUES ($1)");
-        set.Bind(1, want);
-        set.Step();
+      int have = 0;
+      {
+        Use v(this, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        if (v.Step()) have = sqlite3_column_int(v.s, 0);
       }
-      Exec("COMMIT");
+      if (have > kSchema) throw Unavailable("the table is of a newer server");
+      for (int i = have; i < kSchema; ++i) Exec(kMigrations[i].sqlite);
+      if (have < 2) Exec(kCountBands);
+      if (have < kSchema) {
+        Use set(this, "INSERT INTO schema_version (version) VALUES ($1)");
+        set.Bind(1, kSchema);
+        set.Done();
+      }
+      t.Commit();
     } catch (const Unavailable& e) {
       *error = path + ": " + e.what();
       return false;
@@ -90,7 +143,7 @@ class Sqlite : public Store {
 
   bool Find(const std::string& sha, Entry* e) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(this, kFind);
+    Use s(this, kFind);
     s.Bind(1, sha);
     if (!s.Step()) return false;
     *e = s.Row();
@@ -99,34 +152,66 @@ class Sqlite : public Store {
 
   Entry Add(const NewEntry& n, bool* added) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(this, kAdd);
-    s.Bind(1, n.name);
-    s.Bind(2, n.score);
-    s.Bind(3, Now());
-    s.Bind(4, n.replay_sha);
-    s.Bind(5, n.replay);
-    s.Bind(6, n.version);
-    s.Bind(7, n.data);
-    *added = s.Step();
-    if (*added) return s.Row();
-    Statement f(this, kFind);
-    f.Bind(1, n.replay_sha);
-    if (!f.Step()) throw Unavailable("the stored replay went missing");
+    Entry e;
+    {
+      Transaction t(this);
+      int64_t tie = 0;
+      {
+        Use band(this, kBand);
+        band.Bind(1, 0);
+        band.Bind(2, n.score);
+        if (!band.Step()) throw Unavailable("the count of a score was not kept");
+        tie = sqlite3_column_int64(band.s, 0) - 1;
+        band.Done();
+      }
+      {
+        Use s(this, kAdd);
+        s.Bind(1, n.name);
+        s.Bind(2, n.score);
+        s.Bind(3, tie);
+        s.Bind(4, Now());
+        s.Bind(5, n.game_sha);
+        s.BindBlob(6, n.replay);
+        s.Bind(7, n.version);
+        s.Bind(8, n.data);
+        *added = s.Step();
+        if (*added) e = s.Row();
+        s.Done();
+      }
+      if (*added) {
+        for (const auto& b : BandsOf(n.score)) {
+          if (b.first == 0) continue;
+          Use band(this, kBand);
+          band.Bind(1, b.first);
+          band.Bind(2, b.second);
+          band.Step();
+          band.Done();
+        }
+        t.Commit();
+        return e;
+      }
+    }  // stored already: the count goes back
+    Use f(this, kFind);
+    f.Bind(1, n.game_sha);
+    if (!f.Step()) throw Unavailable("the stored game went missing");
     return f.Row();
   }
 
   int64_t Rank(const Entry& e) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(this, kRank);
-    s.Bind(1, e.score);
-    s.Bind(2, e.id);
-    s.Step();
-    return sqlite3_column_int64(s.s, 0) + 1;
+    Use s(this, kAbove);
+    int i = 1;
+    for (const BandRange& r : BandsAbove(e.score)) {
+      s.Bind(i++, r.first);
+      s.Bind(i++, r.last);
+    }
+    if (!s.Step()) throw Unavailable("no rank");
+    return sqlite3_column_int64(s.s, 0) + e.tie + 1;
   }
 
   std::vector<Entry> Top(int limit) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(this, kTop);
+    Use s(this, kTop);
     s.Bind(1, limit);
     std::vector<Entry> v;
     while (s.Step()) v.push_back(s.Row());
@@ -135,41 +220,82 @@ class Sqlite : public Store {
 
   bool Replay(int64_t id, std::string* replay) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(this, kReplay);
+    Use s(this, kReplay);
     s.Bind(1, id);
     if (!s.Step()) return false;
-    replay->assign(reinterpret_cast<const char*>(sqlite3_column_text(s.s, 0)),
+    const void* bytes = sqlite3_column_blob(s.s, 0);
+    replay->assign(static_cast<const char*>(bytes ? bytes : ""),
                    static_cast<size_t>(sqlite3_column_bytes(s.s, 0)));
     return true;
   }
 
  private:
-  struct Statement {
+  // A prepared statement, kept for the next use; reset when the use ends.
+  struct Use {
     Sqlite* db;
     sqlite3_stmt* s = nullptr;
-    // The $n of the shared statements are SQLite's ?n.
-    Statement(Sqlite* d, const char* sql) : db(d) {
-      if (sqlite3_prepare_v2(db->db_, Replace(sql, "$", "?").c_str(), -1, &s, nullptr) != SQLITE_OK)
+    Use(Sqlite* d, const char* sql) : db(d) {
+      sqlite3_stmt*& kept = db->statements_[sql];
+      // The $n of the shared statements are SQLite's ?n.
+      if (!kept && sqlite3_prepare_v2(db->db_, Replace(sql, "$", "?").c_str(), -1, &kept,
+                                      nullptr) != SQLITE_OK)
         db->Fail();
+      s = kept;
     }
-    ~Statement() { sqlite3_finalize(s); }
+    ~Use() {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+    void Check(int r) {
+      if (r != SQLITE_OK) db->Fail();
+    }
     void Bind(int i, const std::string& v) {
-      sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      Check(sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     }
-    void Bind(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    void BindBlob(int i, const std::string& v) {
+      Check(sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    void Bind(int i, int64_t v) { Check(sqlite3_bind_int64(s, i, v)); }
+    bool done = false;
+    // A step after the end would run the statement again.
     bool Step() {
+      if (done) return false;
       const int r = sqlite3_step(s);
       if (r == SQLITE_ROW) return true;
+      done = true;
       if (r != SQLITE_DONE) db->Fail();
       return false;
+    }
+    // Steps to the statement's end: a write is done only there.
+    void Done() {
+      while (Step()) {
+      }
     }
     Entry Row() {
       Entry e;
       e.id = sqlite3_column_int64(s, 0);
-      e.name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      const unsigned char* name = sqlite3_column_text(s, 1);
+      e.name = name ? reinterpret_cast<const char*>(name) : "";
       e.score = sqlite3_column_int(s, 2);
-      e.date = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+      e.tie = sqlite3_column_int64(s, 3);
+      const unsigned char* date = sqlite3_column_text(s, 4);
+      e.date = date ? reinterpret_cast<const char*>(date) : "";
       return e;
+    }
+  };
+
+  // BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+  struct Transaction {
+    Sqlite* db;
+    bool open = true;
+    explicit Transaction(Sqlite* d) : db(d) { db->Exec("BEGIN IMMEDIATE"); }
+    void Commit() {
+      db->Exec("COMMIT");
+      open = false;
+    }
+    ~Transaction() {
+      if (open && !sqlite3_get_autocommit(db->db_))
+        sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
   };
 
@@ -177,13 +303,14 @@ class Sqlite : public Store {
   void Exec(const char* sql) {
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-      const std::string why = msg ? msg : "error";
+      const std::string why = msg ? msg : sqlite3_errmsg(db_);
       sqlite3_free(msg);
       throw Unavailable(why);
     }
   }
 
   sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
   std::mutex mutex_;
 };
 
@@ -202,18 +329,17 @@ class Postgres : public Store {
 
   bool Open(std::string* error) {
     try {
-      auto c = Connect();
+      auto c = Connect(false);
       pqxx::work w(*c);
       // Instances starting together migrate one after the other.
       w.exec("SELECT pg_advisory_xact_lock(1729)");
       w.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
       const int have = w.exec1("SELECT COALESCE(MAX(version), 0) FROM schema_version")[0].as<int>();
-      const int want = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
-      for (int i = have; i < want; ++i)
-        w.exec(Replace(kMigrations[i], " ID,", " BIGSERIAL PRIMARY KEY,"));
-      if (have < want) w.exec_params("INSERT INTO schema_version (version) VALUES ($1)", want);
+      if (have > kSchema) throw std::runtime_error("the table is of a newer server");
+      for (int i = have; i < kSchema; ++i) w.exec(kMigrations[i].postgres);
+      if (have < 2) w.exec(kCountBands);
+      if (have < kSchema) w.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchema);
       w.commit();
-      Release(std::move(c));
     } catch (const std::exception& e) {
       *error = std::string("PostgreSQL: ") + e.what();
       return false;
@@ -231,20 +357,32 @@ class Postgres : public Store {
   }
 
   Entry Add(const NewEntry& n, bool* added) override {
-    return Run([&](pqxx::work& w) {
-      pqxx::result r =
-          w.exec_prepared("add", n.name, n.score, Now(), n.replay_sha, n.replay, n.version, n.data);
-      *added = !r.empty();
-      if (r.empty()) r = w.exec_prepared("find", n.replay_sha);
-      if (r.empty()) throw Unavailable("the stored replay went missing");
+    const std::optional<Entry> e = Run([&](pqxx::work& w) -> std::optional<Entry> {
+      // The exact score's count first: it holds the row of that score until
+      // the commit, so equal scores take their places one after the other.
+      const int64_t tie = w.exec_prepared1("band", 0, n.score)[0].as<int64_t>() - 1;
+      const pqxx::result r = w.exec_prepared("add", n.name, n.score, tie, Now(), n.game_sha,
+                                             pqxx::binarystring(n.replay), n.version, n.data);
+      if (r.empty()) return std::nullopt;  // stored already: the count goes back
+      for (const auto& b : BandsOf(n.score))
+        if (b.first != 0) w.exec_prepared1("band", b.first, b.second);
       w.commit();
       return RowOf(r[0]);
     });
+    *added = e.has_value();
+    if (e) return *e;
+    Entry stored;
+    if (!Find(n.game_sha, &stored)) throw Unavailable("the stored game went missing");
+    return stored;
   }
 
   int64_t Rank(const Entry& e) override {
+    const std::vector<BandRange> b = BandsAbove(e.score);
     return Run([&](pqxx::work& w) {
-      return w.exec_prepared1("rank", e.score, e.id)[0].as<int64_t>() + 1;
+      return w.exec_prepared1("above", b[0].first, b[0].last, b[1].first, b[1].last, b[2].first,
+                              b[2].last, b[3].first, b[3].last)[0]
+                 .as<int64_t>() +
+             e.tie + 1;
     });
   }
 
@@ -260,19 +398,22 @@ class Postgres : public Store {
     return Run([&](pqxx::work& w) {
       const pqxx::result r = w.exec_prepared("replay", id);
       if (r.empty()) return false;
-      *replay = r[0][0].as<std::string>();
+      *replay = pqxx::binarystring(r[0][0]).str();
       return true;
     });
   }
 
  private:
-  std::unique_ptr<pqxx::connection> Connect() {
+  std::unique_ptr<pqxx::connection> Connect(bool prepare = true) {
     auto c = std::make_unique<pqxx::connection>(url_);
-    c->prepare("find", kFind);
-    c->prepare("add", kAdd);
-    c->prepare("rank", kRank);
-    c->prepare("top", kTop);
-    c->prepare("replay", kReplay);
+    if (prepare) {
+      c->prepare("find", kFind);
+      c->prepare("add", kAdd);
+      c->prepare("band", kBand);
+      c->prepare("above", kAbove);
+      c->prepare("top", kTop);
+      c->prepare("replay", kReplay);
+    }
     return c;
   }
 
@@ -288,7 +429,8 @@ class Postgres : public Store {
 
   // One transaction on a pooled connection. A connection the server lost
   // (a restart, a network cut) is dropped and the work tried once more on a
-  // new one; what still fails is Unavailable.
+  // new one; what still fails is Unavailable. A commit whose end is not
+  // known is not tried again (in_doubt_error).
   template <typename F>
   auto Run(F work) -> decltype(work(std::declval<pqxx::work&>())) {
     for (int attempt = 0;; ++attempt) {
@@ -335,7 +477,8 @@ class Postgres : public Store {
     e.id = r[0].as<int64_t>();
     e.name = r[1].as<std::string>();
     e.score = r[2].as<int32_t>();
-    e.date = r[3].as<std::string>();
+    e.tie = r[3].as<int64_t>();
+    e.date = r[4].as<std::string>();
     return e;
   }
 
@@ -345,6 +488,25 @@ class Postgres : public Store {
 };
 
 }  // namespace
+
+std::vector<BandRange> BandsAbove(int32_t score) {
+  std::vector<BandRange> r;
+  const int64_t s = score;
+  for (int level = 0; level < 4; ++level) {
+    const int64_t band = s >> (8 * level), parent = level == 3 ? 0 : s >> (8 * (level + 1));
+    r.push_back({level, band + 1, (parent << 8) + 255});
+  }
+  return r;
+}
+
+std::vector<std::pair<int, int64_t>> BandsOf(int32_t score) {
+  std::vector<std::pair<int, int64_t>> b = {{0, score}};
+  // A band that is the first of its wider one is never among the bands above
+  // a score: it is not counted.
+  for (int level = 1; level < 4; ++level)
+    if (((score >> (8 * level)) & 255) != 0) b.emplace_back(level, score >> (8 * level));
+  return b;
+}
 
 std::unique_ptr<Store> OpenStore(const std::string& url, std::string* error) {
   if (url.rfind("sqlite:", 0) == 0) {

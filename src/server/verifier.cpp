@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,102 +16,53 @@
 namespace server {
 namespace {
 
-struct Child {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-  bool timed_out = false;
-};
+using Clock = std::chrono::steady_clock;
 
-// Runs argv with `input` on its stdin; the child gets the limits before it
-// runs a thing, and is killed at the wall-time limit.
-Child Run(const std::vector<std::string>& args, const std::string& input, const Limits& limits) {
-  Child c;
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return c;
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return c;
-  }
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only what is safe between fork and exec in a threaded program. A group
-    // of its own, so that what it may start dies with it.
-    setpgid(0, 0);
-    const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-    if (limits.memory_mib) {
-      const rlim_t bytes = static_cast<rlim_t>(limits.memory_mib) << 20;
-      const rlimit memory{bytes, bytes};
-      setrlimit(RLIMIT_AS, &memory);
+constexpr size_t kMaxLine = 64u << 10;
+constexpr size_t kMaxReplay = 64u << 20;
+
+// Reads exactly `n` bytes, or a line (up to kMaxLine) when `line`; false at
+// the deadline, at the end or on an error.
+bool Read(int fd, std::string* into, size_t n, bool line, Clock::time_point deadline) {
+  char buf[1 << 16];
+  for (;;) {
+    if (line) {
+      const size_t nl = into->find('\n');
+      if (nl != std::string::npos) return true;
+      if (into->size() > kMaxLine) return false;
+    } else if (into->size() >= n) {
+      return true;
     }
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+    const long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno != EINTR) return false;
+    if (r <= 0) continue;
+    // A line is read a byte at a time, so that nothing of what follows it is taken.
+    const size_t want = line ? 1 : std::min(sizeof buf, n - into->size());
+    const ssize_t got = read(fd, buf, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into->append(buf, static_cast<size_t>(got));
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (pid < 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    return c;
-  }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(limits.wall_seconds);
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  size_t written = 0;
-  if (input.empty()) close(in[1]);
-  pollfd fds[3] = {
-      {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
-  std::string* into[2] = {&c.out, &c.err};
-  char buf[8192];
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      c.timed_out = true;
-      kill(-pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0 && into[i]->size() < (1u << 20)) into[i]->append(buf, static_cast<size_t>(n));
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-      }
-    }
-    if (fds[2].fd >= 0 && fds[2].revents) {
-      const ssize_t n = write(in[1], input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if (written == input.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(in[1]);
-        fds[2].fd = -1;
-      }
-    }
-  }
-  for (const pollfd& f : fds)
-    if (f.fd >= 0) close(f.fd);
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return c;
 }
 
-std::string LastLine(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  const size_t at = text.rfind('\n');
-  return at == std::string::npos ? text : text.substr(at + 1);
+bool WriteAll(int fd, const std::string& s) {
+  for (size_t at = 0; at < s.size();) {
+    const ssize_t w = write(fd, s.data() + at, s.size() - at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    at += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void Fail(Verdict* v, const std::string& reason, const std::string& why) {
+  v->kind = Verdict::kFailed;
+  v->reason = reason;
+  v->error = why;
 }
 
 }  // namespace
@@ -118,73 +70,163 @@ std::string LastLine(std::string text) {
 Verifier::Verifier(std::vector<std::string> command, Limits limits, int workers, int queue)
     : command_(std::move(command)), limits_(limits), workers_(workers), queue_(queue) {}
 
-bool Verifier::Verify(const std::string& replay, Verdict* v) {
+Verifier::~Verifier() {
+  for (Worker& w : idle_) Kill(&w);
+}
+
+bool Verifier::Spawn(Worker* w, std::string* hello, std::string* error) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  std::vector<std::string> args = command_;
+  args.push_back("--verify-worker");
+  args.push_back(std::to_string(limits_.cpu_seconds) + ":" + std::to_string(limits_.wall_seconds) +
+                 ":" + std::to_string(limits_.memory_mib));
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only what is safe between fork and exec in a threaded program. The
+    // worker dies with the server, and holds none of its descriptors.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close_range(3, ~0u, 0);
+    signal(SIGPIPE, SIG_DFL);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  if (pid < 0) {
+    *error = std::string("fork: ") + std::strerror(errno);
+    close(in[1]);
+    close(out[0]);
+    return false;
+  }
+  w->pid = pid;
+  w->in = in[1];
+  w->out = out[0];
+  std::string line;
+  if (!Read(w->out, &line, 0, true, Clock::now() + std::chrono::seconds(30))) {
+    *error = command_[0] + " --verify-worker did not start (see above)";
+    Kill(w);
+    return false;
+  }
+  *hello = line.substr(0, line.find('\n'));
+  return true;
+}
+
+void Verifier::Kill(Worker* w) {
+  if (w->pid > 0) {
+    kill(w->pid, SIGKILL);
+    while (waitpid(w->pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (w->in >= 0) close(w->in);
+  if (w->out >= 0) close(w->out);
+  *w = Worker{};
+}
+
+bool Verifier::Start(std::string* version_line, std::string* error) {
+  for (int i = 0; i < workers_; ++i) {
+    Worker w;
+    std::string hello;
+    if (!Spawn(&w, &hello, error)) return false;
+    if (i == 0) hello_ = hello;
+    if (hello != hello_) {
+      *error = "the verifiers disagree: " + hello + ", " + hello_;
+      Kill(&w);
+      return false;
+    }
+    idle_.push_back(w);
+    pids_.push_back(w.pid);
+  }
+  *version_line = hello_;
+  return true;
+}
+
+std::vector<pid_t> Verifier::Pids() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pids_;
+}
+
+bool Verifier::Verify(const std::string& replay, const std::string& name, long long score,
+                      Verdict* v) {
+  Worker w;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (admitted_ >= workers_ + queue_) return false;
     ++admitted_;
-    free_.wait(lock, [&] { return running_ < workers_; });
-    ++running_;
+    free_.wait(lock, [&] { return !idle_.empty(); });
+    w = idle_.back();
+    idle_.pop_back();
   }
-  Play(replay, v);
+  Ask(&w, replay, name, score, v);
   std::lock_guard<std::mutex> lock(mutex_);
-  --running_;
+  idle_.push_back(w);
+  pids_.clear();
+  for (const Worker& i : idle_)
+    if (i.pid > 0) pids_.push_back(i.pid);
   --admitted_;
   free_.notify_one();
   return true;
 }
 
-void Verifier::Play(const std::string& replay, Verdict* v) {
-  std::vector<std::string> args = command_;
-  args.push_back("--verify");
-  args.push_back("/dev/stdin");
-  const Child c = Run(args, replay, limits_);
-  if (c.timed_out) {
-    v->why = "the replay takes more than " + std::to_string(limits_.wall_seconds) + " s to verify";
-    return;
-  }
-  if (c.status == 128 + SIGXCPU || c.status == 128 + SIGKILL) {
-    v->why =
-        "the replay takes more than " + std::to_string(limits_.cpu_seconds) + " s of CPU to verify";
-    return;
-  }
-  if (c.status != 0) {
-    // The game's one line: "basurix: /dev/stdin ...".
-    std::string why = LastLine(c.err);
-    if (why.rfind("basurix: ", 0) == 0) why.erase(0, 9);
-    for (size_t at; (at = why.find("/dev/stdin")) != std::string::npos;)
-      why.replace(at, 10, "the replay");
-    if (why.rfind("the replay:", 0) == 0)
-      why = "the replay is no record of keys: " + why.substr(11);
-    if (why.rfind("the replay is a replay of ", 0) == 0) {
-      v->why = "other version or data: " + why;
-      v->other_game = true;
-      return;
+void Verifier::Ask(Worker* w, const std::string& replay, const std::string& name, long long score,
+                   Verdict* v) {
+  if (w->pid <= 0) {
+    // A worker lost is started again when its place is wanted.
+    std::string hello, error;
+    if (!Spawn(w, &hello, &error) || hello != hello_) {
+      Kill(w);
+      std::fprintf(stderr, "basurix-server: a verifier cannot be started again: %s\n",
+                   error.empty() ? hello.c_str() : error.c_str());
+      return Fail(v, "no-worker", "no verifier could be started");
     }
-    v->why = why.empty()
-                 ? "the game could not play the replay (status " + std::to_string(c.status) + ")"
-                 : why;
-    return;
   }
-  const auto j = nlohmann::json::parse(LastLine(c.out), nullptr, false);
-  if (!j.is_object() || !j.contains("name") || !j.contains("score")) {
-    v->why = "the game gave no result";
-    return;
+  // The worker bounds the play; this bounds the worker.
+  const auto deadline = Clock::now() + std::chrono::seconds(limits_.wall_seconds + 10);
+  std::string line;
+  if (!WriteAll(w->in, std::to_string(replay.size()) + " " + std::to_string(score) + " " + name +
+                           "\n" + replay) ||
+      !Read(w->out, &line, 0, true, deadline)) {
+    Kill(w);
+    return Fail(v, "worker-lost", "the verifier stopped answering");
   }
-  v->finished = true;
-  v->name = j.value("name", "");
-  v->score = j.value("score", 0LL);
-  v->cheat = j.value("cheat", false);
-}
-
-bool Capture(const std::vector<std::string>& command, std::string* out, std::string* error) {
-  const Child c = Run(command, "", Limits{10, 20, 0});
-  if (c.status != 0) {
-    *error = command[0] + (c.status == 127 ? " cannot be run" : " failed: " + LastLine(c.err));
-    return false;
+  line.pop_back();
+  const auto j = nlohmann::json::parse(line, nullptr, false);
+  if (!j.is_object() || !j.contains("verdict") || !j["verdict"].is_string()) {
+    Kill(w);
+    return Fail(v, "worker-lost", "the verifier said something else than a verdict");
   }
-  *out = LastLine(c.out);
-  return true;
+  const std::string verdict = j["verdict"];
+  v->reason = j.value("reason", "");
+  v->error = j.value("error", "");
+  if (verdict == "verified") {
+    const size_t bytes = j.value("bytes", size_t{0});
+    if (!j.contains("claimed") || bytes == 0 || bytes > kMaxReplay ||
+        !Read(w->out, &v->replay, bytes, false, deadline)) {
+      Kill(w);
+      return Fail(v, "worker-lost", "the verifier's answer was cut short");
+    }
+    v->kind = Verdict::kVerified;
+    v->name = j["claimed"].value("name", "");
+    v->score = j["claimed"].value("score", 0LL);
+  } else {
+    v->kind = verdict == "refused" ? Verdict::kRefused : Verdict::kFailed;
+  }
 }
 
 }  // namespace server

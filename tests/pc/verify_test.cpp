@@ -73,14 +73,13 @@ TEST_F(Verify, TheReplayOfASessionPlaysItAgain) {
   }
 }
 
-TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSaved) {
+// The whole session as --record wrote it, with the attract pages and the
+// quit after its last game: every game it finished, then the verdict.
+TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSavedThenTheVerdict) {
   std::string tabla;
   const std::string replay = Sesion(Golden("09_two_games.keys"), "", &tabla);
-  // The session goes on to the attract pages after its second game: cut
-  // there, it is the replay of that game.
-  const std::string cortado = replay.substr(0, replay.find("\n7000 up 28\n") + 1) + "7001 quit\n";
-  ASSERT_NE(cortado.find("down 28"), std::string::npos);
-  const proceso::Salida s = Verificar(cortado);
+  ASSERT_NE(replay.find("up 28\n", replay.rfind("down 28")), std::string::npos);
+  const proceso::Salida s = Verificar(replay);
   EXPECT_EQ(s.estado, 0) << s.err;
   std::istringstream lineas(s.out);
   std::string linea;
@@ -94,6 +93,8 @@ TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSaved) {
     EXPECT_GT(j["frames"].get<int>(), 1000);
     EXPECT_EQ(j["cheat"], false);
   }
+  ASSERT_TRUE(std::getline(lineas, linea)) << s.out;
+  EXPECT_EQ(nlohmann::json::parse(linea), nlohmann::json({{"verdict", "verified"}, {"games", 2}}));
   EXPECT_FALSE(std::getline(lineas, linea)) << s.out;
   EXPECT_EQ(s.err, "");
 }
@@ -120,36 +121,70 @@ TEST_F(Verify, AReplayVerifiesTheSameInEitherLanguage) {
     }
 }
 
-TEST_F(Verify, RefusesWhatDoesNotPlayToTheEndOfAGame) {
+// The ways a replay ends: after its last finished game anything may follow
+// (a session goes on to the menu, the key screen, a quit); without a game
+// played to the end of its name entry, or not a replay of this game, it is
+// refused, with the reason's code on the verdict's line and the reason in
+// one line on stderr.
+TEST_F(Verify, VerifiesWhateverFollowsTheLastGameAndRefusesWhatFinishesNone) {
   const std::string replay = repeticion::Grabar(repeticion::Guion("ABC", 6), dir);
-  ASSERT_NE(replay.find("down 28"), std::string::npos);
-  const std::string sin_enter = replay.substr(0, replay.rfind("down 28"));
-  const std::string cuerpo = sin_enter.substr(0, sin_enter.rfind('\n') + 1);
+  const size_t enter = replay.rfind(" down 28\n");
+  ASSERT_NE(enter, std::string::npos);
+  const size_t linea_enter = replay.rfind('\n', enter) + 1;
+  const std::string hasta_enter = replay.substr(0, enter + 9);
+  const std::string cuerpo = replay.substr(0, linea_enter);
+  const uint64_t frame = std::stoull(replay.substr(linea_enter, enter - linea_enter));
+  auto en = [&](uint64_t mas, const char* evento) {
+    return std::to_string(frame + mas) + " " + evento + "\n";
+  };
+  // A session of two games cut in the middle of the second one's name entry.
+  std::string tabla;
+  const std::string sesion = Sesion(Golden("09_two_games.keys"), "", &tabla);
+  const std::string segunda = sesion.substr(0, sesion.rfind('\n', sesion.rfind(" down 28\n")) + 1);
   struct Caso {
-    std::string replay, salida, error;
+    std::string replay;
+    int juegos;         // games printed
+    std::string razon;  // the verdict's reason; "" when verified
+    std::string error;  // the line on stderr
   } casos[] = {
-      {replay, "\"name\":\"ABC\"", ""},
-      {cuerpo, "", "no game in " + dir + "/r plays to the end of its name entry"},
-      {replay.substr(0, replay.rfind("quit")) + "quit\n", "\"name\":\"ABC\"", ""},
-      {replay.substr(0, replay.rfind('\n', replay.size() - 2) + 1) + "70000 down 2\n",
-       "\"name\":\"ABC\"", dir + "/r goes on after the end of game 1"},
-      {"# basurix 0.9 data 00ff\n" + replay.substr(replay.find('\n') + 1), "",
+      {replay, 1, "", ""},
+      {hasta_enter, 1, "", ""},                   // at the ENTER, no quit
+      {hasta_enter + en(1, "up 28"), 1, "", ""},  // at its release
+      {hasta_enter + en(1, "up 28") + en(300, "down 2") + en(301, "up 2") + en(2000, "down 77"), 1,
+       "", ""},  // the menu's keys and a new game after
+      {hasta_enter + en(70000, "down 2"), 1, "", ""},
+      {replay.substr(0, replay.rfind("quit")) + "quit\n", 1, "", ""},
+      {segunda, 1, "", ""},
+      {cuerpo, 0, "no-game", "no game in " + dir + "/r plays to the end of its name entry"},
+      {"# basurix 0.9 data 00ff\n" + replay.substr(replay.find('\n') + 1), 0, "other-game",
        dir + "/r is a replay of basurix 0.9 data 00ff, not of basurix "},
-      {"# table 123\n" + replay, "", dir + "/r: line 1: bad table line"},
-      {"\x89PNG\r\n\x1a\n garbage", "", dir + "/r:1: bad retrace number"},
-      {"", "", "no game in " + dir + "/r plays to the end of its name entry"},
+      {"# table 123\n" + replay, 0, "not-a-replay", dir + "/r: line 1: bad table line"},
+      {"\x89PNG\r\n\x1a\n garbage", 0, "not-a-replay", dir + "/r:1: bad retrace number"},
+      {"", 0, "no-game", "no game in " + dir + "/r plays to the end of its name entry"},
   };
   for (const Caso& c : casos) {
     const proceso::Salida s = Verificar(c.replay);
-    EXPECT_EQ(s.estado, c.error.empty() ? 0 : 2) << c.error << s.err;
-    if (c.salida.empty())
-      EXPECT_EQ(s.out, "") << c.error;
-    else
-      EXPECT_NE(s.out.find(c.salida), std::string::npos) << s.out;
-    if (c.error.empty())
+    EXPECT_EQ(s.estado, c.razon.empty() ? 0 : 2) << c.error << s.err;
+    std::istringstream lineas(s.out);
+    std::string linea;
+    int juegos = 0;
+    nlohmann::json veredicto;
+    while (std::getline(lineas, linea)) {
+      veredicto = nlohmann::json::parse(linea, nullptr, false);
+      if (veredicto.contains("game")) ++juegos;
+    }
+    EXPECT_EQ(juegos, c.juegos) << c.error << s.out;
+    if (c.juegos && c.replay != segunda) {
+      EXPECT_NE(s.out.find("\"name\":\"ABC\""), std::string::npos) << s.out;
+    }
+    EXPECT_EQ(veredicto.value("verdict", ""), c.razon.empty() ? "verified" : "refused") << s.out;
+    EXPECT_EQ(veredicto.value("reason", ""), c.razon) << s.out;
+    if (c.error.empty()) {
       EXPECT_EQ(s.err, "");
-    else
+    } else {
       EXPECT_EQ(s.err.rfind("basurix: " + c.error, 0), 0u) << s.err;
+      EXPECT_EQ(veredicto.value("error", "").rfind(c.error, 0), 0u) << s.out;
+    }
   }
 }
 
@@ -167,7 +202,7 @@ TEST_F(Verify, PlaysFromTheTableTheRunStartedWith) {
   ASSERT_NE(linea, std::string::npos);
   proceso::Salida s = Verificar(replay);
   EXPECT_EQ(s.estado, 2);
-  EXPECT_EQ(s.out, "");
+  EXPECT_EQ(s.out.find("\"game\""), std::string::npos) << s.out;
   // The same keys from a fresh table do reach a name entry.
   std::string sin_tabla = replay;
   sin_tabla.erase(linea, replay.find('\n', linea) + 1 - linea);

@@ -49,7 +49,7 @@ Partida Jugar(const std::string& guion, const std::string& dir,
   const proceso::Salida v =
       proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--verify", dir + "/r"});
   EXPECT_EQ(v.estado, 0) << v.err;
-  const json j = json::parse(v.out, nullptr, false);
+  const json j = json::parse(v.out.substr(0, v.out.find('\n')), nullptr, false);
   p.name = j.value("name", "");
   p.score = j.value("score", 0LL);
   std::istringstream version(Version(data));
@@ -174,7 +174,9 @@ class Server : public ::testing::TestWithParam<std::string> {
 TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   const Juegos& j = LosJuegos();
   ASSERT_NE(j.largo.score, j.corto.score);
-  const std::string url = Start();
+  fs::create_directories(dir + "/web");
+  Escribir(dir + "/web/index.html", "<title>BASURIX</title>");
+  const std::string url = Start({"--web", dir + "/web"});
   const Respuesta a = Pedir(url, "POST", "/api/v1/scores", j.largo.Cuerpo().dump());
   ASSERT_EQ(a.status, 201) << a.text;
   EXPECT_EQ(a.body["rank"], 1);
@@ -213,6 +215,12 @@ TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   EXPECT_NE(pagina.text.find(">CORTO<"), std::string::npos);
   EXPECT_NE(pagina.text.find("href=\"/play/?replay=/api/v1/scores/" + id + "/replay\""),
             std::string::npos);
+  EXPECT_EQ(Pedir(url, "GET", "/play/").text, "<title>BASURIX</title>");
+  EXPECT_EQ(Pedir(url, "GET", "/play/../scores.db").status, 404);
+  // Without a web page the rows have no link to one.
+  const Respuesta sin_web = Pedir(Start(), "GET", "/");
+  EXPECT_NE(sin_web.text.find(">LARGO<"), std::string::npos);
+  EXPECT_EQ(sin_web.text.find("href=\"/play"), std::string::npos);
 }
 
 TEST_P(Server, RefusesWhatTheReplayDoesNotProveWithItsReason) {
@@ -296,19 +304,18 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   EXPECT_EQ(desde(tras_proxy, "192.0.2.1"), 429);
   EXPECT_EQ(desde(url, "192.0.2.3"), 429);
 
-  // One verifier, no queue, two seconds a replay, and a game that hangs on
-  // the replays it is given to verify: the first keeps it busy until it is
-  // stopped, the second finds no room.
+  // One verifier, no queue, and a game whose verifier takes three seconds to
+  // find a replay too long: the first keeps it busy, the second finds no room.
   Escribir(dir + "/lento",
-           "#!/bin/sh\nfor a; do [ \"$a\" = --verify ] && exec sleep 60; done\nexec " BASURIX_BINARY
-           " \"$@\"\n");
+           "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " BASURIX_BINARY
+           " \"$@\";; esac\n" BASURIX_BINARY " --data " BASURIX_DATA_DIR " --version\n"
+           "read pedido; sleep 3\n"
+           "echo '{\"verdict\":\"refused\",\"reason\":\"too-long\",\"error\":\"the replay "
+           "takes more than 2 s of CPU to verify\"}'\nexec sleep 60\n");
   fs::permissions(dir + "/lento", fs::perms::owner_all);
-  url = Start({"--workers", "1", "--queue", "0", "--verify-seconds", "2", "--rate", "0", "--game",
-               dir + "/lento"});
-  json lento = j.largo.Cuerpo();
-  lento["replay"] = j.corto.replay;
+  url = Start({"--workers", "1", "--queue", "0", "--rate", "0", "--game", dir + "/lento"});
   Respuesta primero;
-  std::thread t([&] { primero = Pedir(url, "POST", "/api/v1/scores", lento.dump()); });
+  std::thread t([&] { primero = Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Respuesta segundo = Pedir(url, "POST", "/api/v1/scores", j.largo.Cuerpo().dump());
   t.join();
@@ -316,7 +323,39 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
   EXPECT_EQ(segundo.retry_after, "5");
   EXPECT_EQ(primero.status, 422);
   EXPECT_EQ(primero.body.value("error", ""),
-            "did not finish: the replay takes more than 2 s to verify");
+            "did not finish: the replay takes more than 2 s of CPU to verify");
+}
+
+// A failure on this side is never the replay's: 503 with Retry-After, and
+// the game keeps the score to send again. The replay is a good one each time.
+TEST_P(Server, AnswersItsOwnFailuresWith503) {
+  const Juegos& j = LosJuegos();
+  const std::string bin = BASURIX_BINARY;
+  // A verifier that ends on its first replay, and one that says nonsense.
+  Escribir(dir + "/muere", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
+                               " \"$@\";; esac\n" + bin + " --data " BASURIX_DATA_DIR
+                               " --version\nread pedido; exit 1\n");
+  Escribir(dir + "/dice", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
+                              " \"$@\";; esac\n" + bin + " --data " BASURIX_DATA_DIR
+                              " --version\nread pedido; echo 'basurix: 42'; exec sleep 60\n");
+  for (const char* f : {"/muere", "/dice"}) fs::permissions(dir + f, fs::perms::owner_all);
+  const std::vector<std::string> casos[] = {
+      {"--verify-memory", "8"},  // too little for the game to start
+      {"--game", dir + "/muere"},
+      {"--game", dir + "/dice"},
+  };
+  for (const auto& caso : casos) {
+    std::vector<std::string> o = {"--rate", "0", "--workers", "1"};
+    o.insert(o.end(), caso.begin(), caso.end());
+    const std::string url = Start(o);
+    const Respuesta r = Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump());
+    EXPECT_EQ(r.status, 503) << caso[0] << " " << caso[1] << ": " << r.text;
+    EXPECT_EQ(r.retry_after, "5") << caso[1];
+    // And the server goes on: the next replay is answered the same way.
+    EXPECT_EQ(Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()).status, 503)
+        << caso[1];
+    servers.back()->Parar();
+  }
 }
 
 // The table outlives the server, and several servers on one database
@@ -330,6 +369,9 @@ TEST_P(Server, TheTableIsTheDatabasesNotTheServers) {
   const std::string otra = Start();
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores").body["scores"].size(), 1u);
   ASSERT_EQ(Pedir(otra, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()).status, 201);
+  EXPECT_EQ(Pedir(otra, "GET", "/api/v1/scores").body["scores"].size(), 2u);
+  // Another instance reads the table at most once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores").body["scores"].size(), 2u);
   EXPECT_EQ(Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()).status, 200);
 }

@@ -30,6 +30,7 @@ bool BeginReplay(std::string* error) {
 // score server verified against its own.
 bool SameGame(const ReplayStart&, const std::string&, std::string*, std::string*) { return true; }
 int Verify(const Options&, int (*)()) { return NotHere("--verify"); }
+int VerifyWorker(const Options&, int (*)()) { return NotHere("--verify-worker"); }
 int Submit(const Options&, int (*)()) { return NotHere("--submit"); }
 int Export(const Options&, int (*)()) { return NotHere("--export"); }
 bool StartSubmitting(const std::string&, std::string* error) {

@@ -79,7 +79,7 @@ std::vector<Envio> Leer(const std::string& dir) {
     if (f.path().extension() != ".replay") continue;
     const proceso::Salida r = proceso::Ejecutar(
         {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
-    const json j = json::parse(r.out, nullptr, false);
+    const json j = json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false);
     if (r.estado != 0 || !j.is_object()) continue;
     const std::string replay = repeticion::Leer(f.path().string());
     envios.push_back({json{{"name", j["name"]},
