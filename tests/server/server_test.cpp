@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
 #include <sstream>
@@ -356,6 +357,113 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
         << caso[1];
     servers.back()->Parar();
   }
+}
+
+// One game is one row: the replay of a game sent again in any spelling (a
+// comment, CRLF, leading zeros, hex scan codes, tabs, blank lines, no
+// `# keys` line for the keys the game starts with, the session's keys after
+// the game) is the same game, answered 200 with the first id; the row keeps
+// the game's own replay, which plays to that game. A NUL in a comment is
+// kept by neither store nor lost: the game as played has none.
+TEST_P(Server, KeepsOneRowForOneGameInAnySpelling) {
+  const Juegos& j = LosJuegos();
+  const std::string url = Start({"--rate", "0"});
+  const Respuesta primera = Pedir(url, "POST", "/api/v1/scores", j.largo.Cuerpo().dump());
+  ASSERT_EQ(primera.status, 201) << primera.text;
+  const std::string& r = j.largo.replay;
+  auto cada_linea = [&](const std::function<std::string(const std::string&)>& f) {
+    std::string out, linea;
+    std::istringstream in(r);
+    while (std::getline(in, linea)) out += f(linea);
+    return out;
+  };
+  auto eventos = [&](const std::function<std::string(const std::string&, const std::string&,
+                                                     const std::string&)>& f) {
+    return cada_linea([&](const std::string& l) {
+      std::istringstream w(l);
+      std::string retrace, que, codigo;
+      w >> retrace >> que >> codigo;
+      if (l[0] == '#' || que == "quit") return l + "\n";
+      return f(retrace, que, codigo);
+    });
+  };
+  std::string sin_keys = r;
+  sin_keys.erase(sin_keys.find("# keys"), sin_keys.find('\n', sin_keys.find("# keys")) + 1 -
+                                               sin_keys.find("# keys"));
+  const std::string sin_quit = r.substr(0, r.rfind('\n', r.size() - 2) + 1);
+  const std::string otras[] = {
+      "# a comment\n" + r,
+      cada_linea([](const std::string& l) { return l + "\r\n"; }),
+      eventos([](const std::string& t, const std::string& q, const std::string& c) {
+        return "000" + t + " " + q + " " + c + "\n";
+      }),
+      eventos([](const std::string& t, const std::string& q, const std::string& c) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%02x", std::atoi(c.c_str()));
+        return t + " " + q + " " + hex + "\n";
+      }),
+      eventos([](const std::string& t, const std::string& q, const std::string& c) {
+        return t + "\t" + q + "\t\t" + c + "   # \n\n";
+      }),
+      sin_keys,
+      sin_quit + "99000 down 2\n99001 up 2\n99100 quit\n",
+      std::string("#\0\n", 3) + r,
+  };
+  for (const std::string& otra : otras) {
+    json c = j.largo.Cuerpo();
+    c["replay"] = otra;
+    const Respuesta a = Pedir(url, "POST", "/api/v1/scores", c.dump());
+    EXPECT_EQ(a.status, 200) << a.text << "\n" << otra;
+    EXPECT_EQ(a.body["id"], primera.body["id"]) << otra;
+  }
+  const Respuesta tabla = Pedir(url, "GET", "/api/v1/scores");
+  EXPECT_EQ(tabla.body["scores"].size(), 1u) << tabla.text;
+  const std::string id = std::to_string(primera.body["id"].get<long long>());
+  EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores/" + id + "/replay").text, r);
+
+  // A game first sent in another spelling: the row keeps the game's own
+  // replay, and the replay as the game wrote it is that row.
+  json c = j.corto.Cuerpo();
+  c["replay"] = std::string("#\0\n", 3) + j.corto.replay;
+  const Respuesta nul = Pedir(url, "POST", "/api/v1/scores", c.dump());
+  ASSERT_EQ(nul.status, 201) << nul.text;
+  const std::string guardada = Pedir(url, "GET", "/api/v1/scores/" +
+                                                     std::to_string(nul.body["id"].get<long long>()) +
+                                                     "/replay")
+                                   .text;
+  EXPECT_EQ(guardada, j.corto.replay);
+  const Respuesta otra_vez = Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump());
+  EXPECT_EQ(otra_vez.status, 200);
+  EXPECT_EQ(otra_vez.body["id"], nul.body["id"]);
+}
+
+// The same game sent at once to two instances on one database, by several
+// clients in two spellings: one row, one 201, every answer its id.
+TEST_P(Server, StoresAGameOnceUnderConcurrentResends) {
+  const Juegos& j = LosJuegos();
+  const std::string urls[2] = {Start({"--rate", "0"}), Start({"--rate", "0"})};
+  json crlf = j.largo.Cuerpo();
+  std::string r;
+  for (char ch : j.largo.replay) r += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  crlf["replay"] = r;
+  const std::string cuerpos[2] = {j.largo.Cuerpo().dump(), crlf.dump()};
+  std::vector<Respuesta> respuestas(12);
+  std::vector<std::thread> t;
+  for (size_t i = 0; i < respuestas.size(); ++i)
+    t.emplace_back([&, i] {
+      respuestas[i] = Pedir(urls[i % 2], "POST", "/api/v1/scores", cuerpos[(i / 2) % 2]);
+    });
+  for (auto& h : t) h.join();
+  int nuevas = 0;
+  for (const Respuesta& a : respuestas) {
+    ASSERT_TRUE(a.status == 200 || a.status == 201) << a.status << " " << a.text;
+    nuevas += a.status == 201;
+    EXPECT_EQ(a.body["id"], respuestas[0].body["id"]);
+    EXPECT_EQ(a.body["rank"], 1);
+  }
+  EXPECT_EQ(nuevas, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(Pedir(urls[0], "GET", "/api/v1/scores").body["scores"].size(), 1u);
 }
 
 // The table outlives the server, and several servers on one database

@@ -6,6 +6,8 @@
 //   server_load --make N --dir DIR              make N replays of different lengths
 //   server_load --dir DIR --servers URL[,URL] [--clients N] [--seconds S]
 //               [--retry] [--accepted FILE]
+//   server_load --get URL                       the status of a GET
+// A 503 without Retry-After counts as an answer of another kind.
 #include <httplib.h>
 
 #include <algorithm>
@@ -133,11 +135,13 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
               latencias.push_back(ms);
               aceptados.push_back(envios[i].sha + " " + json::parse(res->body)["id"].dump() + " " +
                                   std::to_string(status));
-            } else if (status == 503) {
+            } else if (status == 503 && res->has_header("Retry-After")) {
               ++rechazos503;
               again = retry;
             } else if (status == 0) {
-              ++sin_respuesta;
+              if (sin_respuesta++ == 0)
+                std::fprintf(stderr, "server_load: no answer from %s: %s\n", servers[server].c_str(),
+                             httplib::to_string(res.error()).c_str());
               again = retry;
             } else {
               ++otros;
@@ -187,6 +191,15 @@ int main(int argc, char** argv) {
     if (a == "--retry") {
       retry = true;
       continue;
+    }
+    if (a == "--get") {
+      // The status of one GET of a URL: http://HOST:PORT/PATH.
+      const size_t path = v.find('/', v.find("://") + 3);
+      httplib::Client http(v.substr(0, path));
+      http.set_read_timeout(10);
+      auto res = http.Get(path == std::string::npos ? "/" : v.substr(path).c_str());
+      std::printf("%d\n", res ? res->status : 0);
+      return 0;
     }
     ++i;
     if (a == "--make")
