@@ -29,15 +29,20 @@ mount -t tmpfs -o size=1m tmpfs "$disk" || skip "cannot mount a tmpfs"
 "$load" --make 500 --dir "$work/replays" >/dev/null
 . "$src/tests/server/servers.sh"
 
-# Every answer 201 is a row with its id; the table has no other row.
-check() {  # DB ACCEPTED
-  sqlite3 "$1" "SELECT id FROM scores ORDER BY id" >"$work/stored"
-  grep ' 201$' "$2" | cut -d' ' -f2 | sort -n >"$work/created" || true
+# Every answer 201 is a row with its id; the table has no other row (under
+# the kill: but those stored as the kill cut their answer, one a client).
+check() {  # DB ACCEPTED [CUT]
+  sqlite3 "$1" "SELECT id FROM scores" | sort >"$work/stored"
+  grep ' 201$' "$2" | cut -d' ' -f2 | sort >"$work/created" || true
   created=$(wc -l <"$work/created")
   echo "201s: $created, rows: $(wc -l <"$work/stored")"
   [ "$created" -gt 0 ] || { echo "server_full_disk: nothing was stored" >&2; exit 1; }
-  cmp -s "$work/created" "$work/stored" ||
-    { echo "server_full_disk: the 201s and the rows differ" >&2; diff "$work/created" "$work/stored" | head >&2; exit 1; }
+  lost=$(comm -23 "$work/created" "$work/stored" | wc -l)
+  extra=$(comm -13 "$work/created" "$work/stored" | wc -l)
+  if [ "$lost" -gt 0 ] || [ "$extra" -gt "${3:-0}" ]; then
+    echo "server_full_disk: $lost answered 201 and not stored, $extra stored and not answered" >&2
+    exit 1
+  fi
   [ "$(sqlite3 "$1" "SELECT COUNT(DISTINCT replay_sha) = COUNT(*) FROM scores")" = 1 ] ||
     { echo "server_full_disk: a game is stored twice" >&2; exit 1; }
 }
@@ -68,4 +73,4 @@ kill -KILL "$kill_pid"
 wait "$load_pid" || true
 cat "$work/kill.out"
 grep -q 'no answer [1-9]' "$work/kill.out" || echo "note: the kill cut no request"
-check "$work/kill.db" "$work/kill.accepted"
+check "$work/kill.db" "$work/kill.accepted" 8
