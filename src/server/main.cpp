@@ -4,6 +4,7 @@
 // score, as one row for that game however the replay was written. Instances
 // keep no state of their own but the rate limit: several on one PostgreSQL
 // serve one table.
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,6 +239,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseArgs(argc, argv, &c, &error)) return Fail(error);
   signal(SIGPIPE, SIG_IGN);
+  // What the server was started with stays with it: none of it goes on to
+  // the verifiers (its own descriptors are made close-on-exec).
+  close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
   // Beside this program (a build directory), else where the packages put them.
   if (c.game.empty())
     c.game =

@@ -66,6 +66,8 @@ class Servidor {
 
   ~Servidor() { Parar(); }
 
+  pid_t pid() const { return pid_; }
+
   std::string url;
   int puerto = 0;
 
