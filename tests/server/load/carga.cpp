@@ -5,7 +5,8 @@
 // until a server has answered it, and the answers are listed for a check.
 //   server_load --make N --dir DIR              make N replays of different lengths
 //   server_load --dir DIR --servers URL[,URL] [--clients N] [--seconds S]
-//               [--retry] [--accepted FILE]
+//               [--retry] [--accepted FILE] [--pace PER_SECOND] [--game PATH]
+//   (--game: the game whose version and verdicts the submissions claim)
 //   server_load --get URL                       the status of a GET
 // A 503 without Retry-After counts as an answer of another kind.
 #include <httplib.h>
@@ -70,9 +71,8 @@ struct Envio {
   size_t bytes;
 };
 
-std::vector<Envio> Leer(const std::string& dir) {
-  const proceso::Salida v =
-      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
+std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
+  const proceso::Salida v = proceso::Ejecutar({game, "--data", BASURIX_DATA_DIR, "--version"});
   std::istringstream w(v.out);
   std::string basurix, version, data_word, data;
   w >> basurix >> version >> data_word >> data;
@@ -80,7 +80,7 @@ std::vector<Envio> Leer(const std::string& dir) {
   for (const auto& f : fs::directory_iterator(dir)) {
     if (f.path().extension() != ".replay") continue;
     const proceso::Salida r = proceso::Ejecutar(
-        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
+        {game, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
     const json j = json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false);
     if (r.estado != 0 || !j.is_object()) continue;
     const std::string replay = repeticion::Leer(f.path().string());
@@ -96,8 +96,8 @@ std::vector<Envio> Leer(const std::string& dir) {
 }
 
 int Load(const std::string& dir, std::vector<std::string> servers, int clients, double seconds,
-         bool retry, const std::string& accepted_file) {
-  const std::vector<Envio> envios = Leer(dir);
+         bool retry, const std::string& accepted_file, double pace, const std::string& game) {
+  const std::vector<Envio> envios = Leer(dir, game);
   if (envios.empty()) {
     std::fprintf(stderr, "server_load: no replays in %s\n", dir.c_str());
     return 2;
@@ -117,7 +117,12 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
   for (int c = 0; c < clients; ++c)
     t.emplace_back([&, c] {
       size_t server = static_cast<size_t>(c) % servers.size();
-      for (size_t i; Clock::now() < deadline && (i = next++) < envios.size();) {
+      for (size_t i, k = 0; Clock::now() < deadline && (i = next++) < envios.size(); ++k) {
+        // Paced: the k-th of this client at its time, whatever came back before.
+        if (pace > 0)
+          std::this_thread::sleep_until(
+              start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                          (static_cast<double>(k) * clients + c) / pace)));
         for (int attempt = 0;; ++attempt) {
           httplib::Client http(servers[server]);
           http.set_connection_timeout(2);
@@ -180,10 +185,10 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir, accepted;
+  std::string dir, accepted, game = BASURIX_BINARY;
   std::vector<std::string> servers;
   int make = 0, clients = 8;
-  double seconds = 20;
+  double seconds = 20, pace = 0;
   bool retry = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -212,6 +217,10 @@ int main(int argc, char** argv) {
       seconds = std::atof(v.c_str());
     else if (a == "--accepted")
       accepted = v;
+    else if (a == "--game")
+      game = v;
+    else if (a == "--pace")
+      pace = std::atof(v.c_str());
     else if (a == "--servers") {
       std::istringstream in(v);
       for (std::string s; std::getline(in, s, ',');) servers.push_back(s);
@@ -223,5 +232,5 @@ int main(int argc, char** argv) {
   if (dir.empty()) return std::fprintf(stderr, "server_load: --dir DIR\n"), 2;
   if (make > 0) return Make(make, dir);
   if (servers.empty()) return std::fprintf(stderr, "server_load: --servers URL[,URL]\n"), 2;
-  return Load(dir, servers, clients, seconds, retry, accepted);
+  return Load(dir, servers, clients, seconds, retry, accepted, pace, game);
 }
