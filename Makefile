@@ -41,11 +41,13 @@ test: setup-test build
 	sh scripts/test $(BUILD) $(JOBS)
 
 # The world score server with its embedded table (SQLite in the XDG data
-# directory) on 127.0.0.1:8080 (SERVE_LISTEN=HOST:PORT for another place);
-# it serves the web page at /play/ once `make web` has built it.
+# directory) on 127.0.0.1:8080 (SERVE_LISTEN=HOST:PORT for another place),
+# with the web page at /play/ (built first where Emscripten is; without it
+# the server says it has no page and the table links to none).
 SERVE_LISTEN ?= 127.0.0.1:8080
 serve: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target basurix-server basurix gamedata
+	@if command -v em++ >/dev/null; then $(MAKE) --no-print-directory web; fi
 	./$(BUILD)/basurix-server --listen $(SERVE_LISTEN) --data $(BUILD)/data
 
 # The benchmarks (bench/): one table, each figure beside its baseline.

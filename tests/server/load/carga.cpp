@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -76,22 +77,35 @@ std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
   std::istringstream w(v.out);
   std::string basurix, version, data_word, data;
   w >> basurix >> version >> data_word >> data;
+  std::vector<fs::path> files;
+  for (const auto& f : fs::directory_iterator(dir))
+    if (f.path().extension() == ".replay") files.push_back(f.path());
+  std::sort(files.begin(), files.end());
+  // Each replay's claim, as the game's own verifier makes it (8 at once).
+  std::vector<std::optional<Envio>> hechos(files.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> t;
+  for (int k = 0; k < 8; ++k)
+    t.emplace_back([&] {
+      for (size_t i; (i = next++) < files.size();) {
+        const proceso::Salida r =
+            proceso::Ejecutar({game, "--data", BASURIX_DATA_DIR, "--verify", files[i].string()});
+        const json j = json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false);
+        if (r.estado != 0 || !j.is_object()) continue;
+        const std::string replay = repeticion::Leer(files[i].string());
+        hechos[i] = Envio{json{{"name", j["name"]},
+                               {"score", j["score"]},
+                               {"version", version},
+                               {"data", data},
+                               {"replay", replay}}
+                              .dump(),
+                          server::Sha256(replay), replay.size()};
+      }
+    });
+  for (auto& th : t) th.join();
   std::vector<Envio> envios;
-  for (const auto& f : fs::directory_iterator(dir)) {
-    if (f.path().extension() != ".replay") continue;
-    const proceso::Salida r = proceso::Ejecutar(
-        {game, "--data", BASURIX_DATA_DIR, "--verify", f.path().string()});
-    const json j = json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false);
-    if (r.estado != 0 || !j.is_object()) continue;
-    const std::string replay = repeticion::Leer(f.path().string());
-    envios.push_back({json{{"name", j["name"]},
-                           {"score", j["score"]},
-                           {"version", version},
-                           {"data", data},
-                           {"replay", replay}}
-                          .dump(),
-                      server::Sha256(replay), replay.size()});
-  }
+  for (auto& h : hechos)
+    if (h) envios.push_back(std::move(*h));
   return envios;
 }
 
