@@ -37,7 +37,7 @@ if [ -n "$base_ref" ]; then
   git -C "$src" archive "$base_ref" | tar -x -C "$work/base/src"
   type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
   cmake -S "$work/base/src" -B "$work/base/build" -DBASURIX_TESTS=OFF -DCMAKE_BUILD_TYPE="${type:-RelWithDebInfo}" >/dev/null
-  cmake --build "$work/base/build" -j "$((n - 2 * cores))" --target basurix basurix-server gamedata >/dev/null
+  cmake --build "$work/base/build" -j 6 --target basurix basurix-server gamedata >/dev/null
   builds="base:$work/base/build $builds"
 fi
 # Each build's replays name its own version (the game and its data are the same).
@@ -54,14 +54,15 @@ median() { sort -n | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1
 # run NAME DB CLIENTS PACE SERVERS...: one load; prints "rate p50 p99"
 run() {
   name=$1 db=$2 clients=$3 pace=$4; shift 4
-  dir=$(for b in $builds; do [ "${b%%:*}" = "$name" ] && echo "${b#*:}"; done)
+  dir=$(for b in $builds; do if [ "${b%%:*}" = "$name" ]; then echo "${b#*:}"; fi; done)
+  server=$dir/basurix-server
   urls="" i=0
   for set in "$@"; do
     i=$((i + 1))
     start_server "$work/$name-$i.log" --db "$db" --game "$dir/basurix" --data "$build/data" --rate 0 \
       --workers "$cores" --queue "$((2 * cores))"
     taskset -a -p -c "$set" "$SERVER_PID" >/dev/null
-    for c in $(pgrep -P "$SERVER_PID" || true); do taskset -a -p -c "$set" "$c" >/dev/null; done
+    for c in $(pgrep -P "$SERVER_PID" || true); do taskset -a -p -c "$set" "$c" >/dev/null 2>&1 || true; done
     urls="${urls:+$urls,}$SERVER_URL"
   done
   taskset -c "$rest" "$load" --dir "$work/replays-$name" --game "$dir/basurix" --servers "$urls" \
