@@ -103,6 +103,10 @@ bool Verifier::Spawn(Worker* w, std::string* hello, std::string* error) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     close_range(3, ~0u, 0);
+    // The signals the server's threads leave to its main one are the worker's again.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(127);
