@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "support/carpeta.h"
 #include "support/proceso.h"
@@ -271,6 +273,107 @@ TEST_F(Verify, VersionNamesTheGameAndADigestOfItsData) {
   EXPECT_NE(otra, original);
   fs::rename(dir + "/data/polo.dat", dir + "/data/polo2.dat");
   EXPECT_NE(version(dir + "/data"), otra);
+}
+
+}  // namespace
+
+namespace {
+
+// The score server's verifier, as the server drives it: requests on stdin,
+// verdicts (and the claimed game's own replay) on stdout.
+struct Veredicto {
+  nlohmann::json j;
+  std::string replay;
+};
+
+std::vector<Veredicto> Trabajar(const std::string& dir, const std::string& limites,
+                                const std::vector<std::tuple<std::string, int, std::string>>& pedidos,
+                                std::string* version) {
+  std::string entrada;
+  for (const auto& p : pedidos)
+    entrada += std::to_string(std::get<2>(p).size()) + " " + std::to_string(std::get<1>(p)) + " " +
+               std::get<0>(p) + "\n" + std::get<2>(p);
+  Escribir(dir + "/pedidos", entrada);
+  const proceso::Salida s = proceso::Ejecutar(
+      {"/bin/sh", "-c", "exec \"$0\" --data \"$1\" --verify-worker \"$2\" < \"$3\"", BASURIX_BINARY,
+       BASURIX_DATA_DIR, limites, dir + "/pedidos"});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  std::vector<Veredicto> v;
+  size_t at = s.out.find('\n');
+  *version = s.out.substr(0, at);
+  while (at != std::string::npos && at + 1 < s.out.size()) {
+    const size_t fin = s.out.find('\n', at + 1);
+    Veredicto x;
+    x.j = nlohmann::json::parse(s.out.substr(at + 1, fin - at - 1), nullptr, false);
+    at = fin;
+    if (x.j.contains("bytes")) {
+      const size_t n = x.j["bytes"];
+      x.replay = s.out.substr(at + 1, n);
+      at += n;
+    }
+    v.push_back(x);
+  }
+  return v;
+}
+
+// The game a submission claims: the last finished one of that name and score,
+// given back as its own replay, which verifies to that game alone; a claim no
+// game makes is refused with the last game's words; a bound too small for
+// the game (memory) is this side's failure. One worker verifies one request
+// after another.
+TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
+  std::string tabla;
+  const std::string sesion = Sesion(Golden("09_two_games.keys"), "", &tabla);
+  Escribir(dir + "/s", sesion);
+  const proceso::Salida todo =
+      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/s"});
+  std::istringstream lineas(todo.out);
+  std::string l1, l2;
+  std::getline(lineas, l1);
+  std::getline(lineas, l2);
+  const nlohmann::json uno = nlohmann::json::parse(l1), dos = nlohmann::json::parse(l2);
+  const int s1 = uno["score"], s2 = dos["score"];
+  std::string version;
+  const auto v = Trabajar(dir, "30:60:512",
+                          {{"UNO", s1, sesion},
+                           {"DOS", s2, sesion},
+                           {"DOS", s2 + 10, sesion},
+                           {"OTRO", s2, sesion},
+                           {"UNO", s1, "garbage"},
+                           {"UNO", s1, sesion}},
+                          &version);
+  EXPECT_EQ(version + "\n",
+            proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"}).out);
+  ASSERT_EQ(v.size(), 6u);
+  for (int i : {0, 1, 5}) {
+    EXPECT_EQ(v[i].j["verdict"], "verified") << v[i].j;
+    EXPECT_EQ(v[i].j["games"], 2) << v[i].j;
+  }
+  EXPECT_EQ(v[0].j["claimed"]["game"], 1);
+  EXPECT_EQ(v[1].j["claimed"]["game"], 2);
+  EXPECT_EQ(v[5].replay, v[0].replay);  // the same game, the same replay
+  EXPECT_EQ(v[2].j["reason"], "other-score");
+  EXPECT_EQ(v[2].j["error"], "other score: the replay's last game scores " + std::to_string(s2));
+  EXPECT_EQ(v[3].j["reason"], "other-name");
+  EXPECT_EQ(v[4].j["reason"], "not-a-replay");
+  // Each game's own replay ends with that game, and verifies to it.
+  for (int i : {0, 1}) {
+    const proceso::Salida s = Verificar(v[i].replay);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    std::istringstream w(s.out);
+    std::vector<nlohmann::json> juegos;
+    for (std::string linea; std::getline(w, linea);) {
+      const nlohmann::json j = nlohmann::json::parse(linea);
+      if (j.contains("game")) juegos.push_back(j);
+    }
+    ASSERT_EQ(juegos.size(), static_cast<size_t>(i + 1)) << s.out;
+    EXPECT_EQ(juegos.back()["name"], i == 0 ? "UNO" : "DOS");
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  const auto memoria = Trabajar(dir, "30:60:8", {{"UNO", s1, sesion}, {"UNO", s1, sesion}}, &version);
+  ASSERT_EQ(memoria.size(), 2u);
+  for (const auto& m : memoria) EXPECT_EQ(m.j["verdict"], "failed") << m.j;
+#endif
 }
 
 }  // namespace
