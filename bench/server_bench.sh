@@ -95,49 +95,65 @@ fill_sqlite() {  # NAME FILE
 }
 
 load_avg() { cut -d' ' -f1-3 /proc/loadavg; }
+# The builds take turns run by run, so that the machine's load falls on both alike.
 echo "server_bench: $n processors, each server held to $cores; $replays replays; $runs runs of ${seconds} s; load average $(load_avg)"
-for b in $builds; do
-  name=${b%%:*}
-  for table in empty full; do
-    [ "$table" = full ] && { fill_sqlite "$name" "$work/$name-template.db"; label="$rows rows"; } || label="empty table"
-    : >"$work/sat"
-    for r in $(seq "$runs"); do
-      db=$work/$name-$r.db
+for table in empty full; do
+  label="empty table"
+  if [ "$table" = full ]; then
+    label="$rows rows"
+    for b in $builds; do fill_sqlite "${b%%:*}" "$work/${b%%:*}-template.db"; done
+  fi
+  for b in $builds; do : >"$work/${b%%:*}.sat"; done
+  for r in $(seq "$runs"); do
+    for b in $builds; do
+      name=${b%%:*} db=$work/${b%%:*}-run.db
       rm -f "$db" "$db-wal" "$db-shm"
       [ "$table" = full ] && cp "$work/$name-template.db" "$db"
-      run "$name" "sqlite:$db" "$((3 * cores))" 0 "$set_a" >>"$work/sat"
+      run "$name" "sqlite:$db" "$((3 * cores))" 0 "$set_a" >>"$work/$name.sat"
       rm -f "$db" "$db-wal" "$db-shm"
     done
-    sat=$(cut -d' ' -f1 "$work/sat" | median)
-    per_core=$(cut -d' ' -f1 "$work/sat" | awk -v c="$cores" '{print $1 / c}' | median)
-    half=$(cut -d' ' -f1 "$work/sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}')
-    : >"$work/half"
-    for r in $(seq "$runs"); do
-      db=$work/$name-h$r.db
+  done
+  for b in $builds; do : >"$work/${b%%:*}.half"; done
+  for r in $(seq "$runs"); do
+    for b in $builds; do
+      name=${b%%:*} db=$work/${b%%:*}-run.db
+      half=$(cut -d' ' -f1 "$work/$name.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}')
       rm -f "$db" "$db-wal" "$db-shm"
       [ "$table" = full ] && cp "$work/$name-template.db" "$db"
-      run "$name" "sqlite:$db" "$((4 * cores))" "$half" "$set_a" >>"$work/half"
+      run "$name" "sqlite:$db" "$((4 * cores))" "$half" "$set_a" >>"$work/$name.half"
       rm -f "$db" "$db-wal" "$db-shm"
     done
-    echo "$name, SQLite, $label: saturated $sat/s = $per_core/s per core (p50 $(cut -d' ' -f2 "$work/sat" | median) ms," \
-         "p99 $(cut -d' ' -f3 "$work/sat" | median) ms); at $half/s: p50 $(cut -d' ' -f2 "$work/half" | median) ms," \
-         "p99 $(cut -d' ' -f3 "$work/half" | median) ms; load average $(load_avg)"
+  done
+  for b in $builds; do
+    name=${b%%:*}
+    half=$(cut -d' ' -f1 "$work/$name.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}')
+    echo "$name, SQLite, $label: saturated $(cut -d' ' -f1 "$work/$name.sat" | median)/s =" \
+         "$(cut -d' ' -f1 "$work/$name.sat" | awk -v c="$cores" '{print $1 / c}' | median)/s per core" \
+         "(p50 $(cut -d' ' -f2 "$work/$name.sat" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.sat" | median) ms);" \
+         "at $half/s: p50 $(cut -d' ' -f2 "$work/$name.half" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.half" | median) ms"
     rm -f "$work/$name-template.db"
   done
-  # One instance on PostgreSQL, then two on one database.
-  for servers in 1 2; do
-    : >"$work/pg"
-    for r in $(seq "$runs"); do
-      d=b_${name}_${servers}_$r
+  echo "  (load average $(load_avg))"
+done
+# One instance on PostgreSQL, then two on one database.
+for servers in 1 2; do
+  for b in $builds; do : >"$work/${b%%:*}.pg"; done
+  for r in $(seq "$runs"); do
+    for b in $builds; do
+      name=${b%%:*} d=b_${b%%:*}_${servers}_$r
       "$psql" "$url" -qc "CREATE DATABASE $d" >/dev/null
       if [ "$servers" = 1 ]; then
-        run "$name" "${url%/*}/$d" "$((3 * cores))" 0 "$set_a" >>"$work/pg"
+        run "$name" "${url%/*}/$d" "$((3 * cores))" 0 "$set_a" >>"$work/$name.pg"
       else
-        run "$name" "${url%/*}/$d" "$((6 * cores))" 0 "$set_a" "$set_b" >>"$work/pg"
+        run "$name" "${url%/*}/$d" "$((6 * cores))" 0 "$set_a" "$set_b" >>"$work/$name.pg"
       fi
       "$psql" "$url" -qc "DROP DATABASE $d" >/dev/null
     done
-    echo "$name, PostgreSQL, $servers instance(s) of $cores processors: $(cut -d' ' -f1 "$work/pg" | median)/s" \
-         "(p50 $(cut -d' ' -f2 "$work/pg" | median) ms, p99 $(cut -d' ' -f3 "$work/pg" | median) ms); load average $(load_avg)"
   done
+  for b in $builds; do
+    name=${b%%:*}
+    echo "$name, PostgreSQL, $servers instance(s) of $cores processors: $(cut -d' ' -f1 "$work/$name.pg" | median)/s" \
+         "(p50 $(cut -d' ' -f2 "$work/$name.pg" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.pg" | median) ms)"
+  done
+  echo "  (load average $(load_avg))"
 done
