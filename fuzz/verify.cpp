@@ -1,6 +1,6 @@
 // --verify on any replay (seeds: real replays, mutated): the verdict is 0 or
-// 2, each finished game is one JSON line of plain ASCII, and the play ends
-// within its bound of frames. The game plays from a fresh state each time,
+// 2, each finished game is one JSON line of plain ASCII followed by the
+// verdict's line, and the play ends within its bound of frames. The game plays from a fresh state each time,
 // on the mazes the game target last wrote or the game's own.
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,10 +61,16 @@ void Verify(const uint8_t* data, size_t size) {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) report.append(buf, n);
     std::fclose(f);
   }
-  Check(status == 2 || !report.empty(), "a replay verified with no game in it");
-  Check(report.empty() || report.back() == '\n', "a report that ends in half a line");
+  Check(!report.empty() && report.back() == '\n', "a report that ends in half a line");
+  // The games' lines, then the verdict's: verified exactly when the status is 0.
+  const size_t last = report.rfind('\n', report.size() - 2) + 1;
+  const std::string verdict = "{\"verdict\":\"", verified = verdict + "verified\"";
+  Check(report.compare(last, verdict.size(), verdict) == 0, "a report without its verdict last");
+  Check((report.compare(last, verified.size(), verified) == 0) == (status == 0),
+        "a verdict that is not the status");
+  Check(status == 2 || last > 0, "a replay verified with no game in it");
   for (size_t at = 0; at < report.size(); at = report.find('\n', at) + 1) {
-    Check(report.compare(at, 8, "{\"game\":") == 0, "a report line that is no game's");
+    Check(at == last || report.compare(at, 8, "{\"game\":") == 0, "a report line that is no game's");
     for (size_t i = at; report[i] != '\n'; ++i)
       Check(report[i] >= 0x20 && report[i] < 0x7F, "a control byte in the report");
   }

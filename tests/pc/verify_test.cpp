@@ -370,7 +370,7 @@ TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
     EXPECT_EQ(juegos.back()["name"], i == 0 ? "UNO" : "DOS");
   }
 #if !defined(__SANITIZE_ADDRESS__)
-  const auto memoria = Trabajar(dir, "30:60:8", {{"UNO", s1, sesion}, {"UNO", s1, sesion}}, &version);
+  const auto memoria = Trabajar(dir, "30:60:1", {{"UNO", s1, sesion}, {"UNO", s1, sesion}}, &version);
   ASSERT_EQ(memoria.size(), 2u);
   for (const auto& m : memoria) EXPECT_EQ(m.j["verdict"], "failed") << m.j;
 #endif

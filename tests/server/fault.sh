@@ -14,7 +14,7 @@ if ! ls /usr/lib/postgresql/*/bin/pg_ctl >/dev/null 2>&1; then
 fi
 . "$src/tests/server/servers.sh"
 start_cluster
-"$load" --make 600 --dir "$work/replays" >/dev/null
+"$load" --make 2000 --dir "$work/replays" >/dev/null
 set -- --db "$url" --data "$build/data" --rate 0 --workers 3 --queue 6
 start_server "$work/a.log" "$@"; a_pid=$SERVER_PID a_url=$SERVER_URL
 start_server "$work/b.log" "$@"; b_url=$SERVER_URL
@@ -22,7 +22,11 @@ start_server "$work/b.log" "$@"; b_url=$SERVER_URL
 "$load" --dir "$work/replays" --servers "$a_url,$b_url" --clients 8 --seconds 12 --retry \
   --accepted "$work/accepted" >"$work/load.out" 2>&1 &
 load_pid=$!
-sleep 0.7
+# The faults come once the servers are storing.
+i=0
+while [ "$(grep -c ' 201$' "$work/a.log" || true)" -lt 20 ] && [ $i -lt 1500 ]; do
+  sleep 0.02; i=$((i + 1))
+done
 kill -KILL "$a_pid"
 sleep 0.7
 sh "$src/scripts/postgres" restart "$pg"

@@ -341,7 +341,7 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
                               " --version\nread pedido; echo 'basurix: 42'; exec sleep 60\n");
   for (const char* f : {"/muere", "/dice"}) fs::permissions(dir + f, fs::perms::owner_all);
   const std::vector<std::string> casos[] = {
-      {"--verify-memory", "8"},  // too little for the game to start
+      {"--verify-memory", "1"},  // too little for the game to start
       {"--game", dir + "/muere"},
       {"--game", dir + "/dice"},
   };

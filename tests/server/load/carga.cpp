@@ -158,9 +158,7 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
               ++rechazos503;
               again = retry;
             } else if (status == 0) {
-              if (sin_respuesta++ == 0)
-                std::fprintf(stderr, "server_load: no answer from %s: %s\n", servers[server].c_str(),
-                             httplib::to_string(res.error()).c_str());
+              ++sin_respuesta;
               again = retry;
             } else {
               ++otros;
