@@ -72,7 +72,7 @@ struct Config {
   int port = 8080;
   std::string db, game, data, web;
   int workers = 0, queue = -1, rate = 10;
-  bool proxy = false;
+  bool proxy = false, web_given = false;
   server::Limits limits;
   server::HttpLimits http;
 };
@@ -139,6 +139,7 @@ bool ParseArgs(int argc, char** argv, Config* c, std::string* error) {
       c->data = v;
     } else if (a == "--web") {
       c->web = v;
+      c->web_given = true;
     } else if (a == "--workers") {
       if (!number(1, 256)) return false;
       c->workers = static_cast<int>(n);
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
   if (c.game.empty())
     c.game =
         access(Beside("basurix").c_str(), X_OK) == 0 ? Beside("basurix") : BASURIX_INSTALL_GAME;
-  if (c.web.empty()) {
+  if (!c.web_given) {
     for (const std::string& web : {Beside("web"), std::string(BASURIX_INSTALL_WEB)}) {
       struct stat st;
       if (stat((web + "/index.html").c_str(), &st) == 0) {

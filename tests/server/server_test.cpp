@@ -219,7 +219,7 @@ TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   EXPECT_EQ(Pedir(url, "GET", "/play/").text, "<title>BASURIX</title>");
   EXPECT_EQ(Pedir(url, "GET", "/play/../scores.db").status, 404);
   // Without a web page the rows have no link to one.
-  const Respuesta sin_web = Pedir(Start(), "GET", "/");
+  const Respuesta sin_web = Pedir(Start({"--web", ""}), "GET", "/");
   EXPECT_NE(sin_web.text.find(">LARGO<"), std::string::npos);
   EXPECT_EQ(sin_web.text.find("href=\"/play"), std::string::npos);
 }
