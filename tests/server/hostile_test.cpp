@@ -175,12 +175,15 @@ TEST_F(Hostil, AnswersAnHonestClientWhateverTheOthersSend) {
     const char* caso;
     std::string pedido;
     int estado;  // 0: the connection is closed with no answer
+    // A server that closes on a client still sending may have its answer
+    // cut by the reset that the unread bytes bring: no answer is as good.
+    bool o_cerrada = false;
   } casos[] = {
       {"a thousand ranges", "GET /api/v1/scores/" + id + "/replay HTTP/1.1\r\nRange: bytes=" +
                                 rangos + "\r\nConnection: close\r\n\r\n",
        200},
-      {"a megabyte of headers", "GET / HTTP/1.1\r\n" + cabeceras + "\r\n", 431},
-      {"five thousand empty headers", "GET / HTTP/1.1\r\n" + muchas + "\r\n", 431},
+      {"a megabyte of headers", "GET / HTTP/1.1\r\n" + cabeceras + "\r\n", 431, true},
+      {"five thousand empty headers", "GET / HTTP/1.1\r\n" + muchas + "\r\n", 431, true},
       {"a gzipped body",
        "POST /api/v1/scores HTTP/1.1\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x08",
        415},
@@ -197,7 +200,9 @@ TEST_F(Hostil, AnswersAnHonestClientWhateverTheOthersSend) {
   };
   for (const auto& c : casos) {
     const std::string r = Crudo(s.puerto, c.pedido);
-    EXPECT_EQ(Estado(r), c.estado) << c.caso << ": " << r.substr(0, 200);
+    if (!(c.o_cerrada && Estado(r) == 0)) {
+      EXPECT_EQ(Estado(r), c.estado) << c.caso << ": " << r.substr(0, 200);
+    }
     EXPECT_EQ(Honrado(c.caso), 200) << c.caso;
   }
   // The ranges are ignored: the replay is sent once, whole.
