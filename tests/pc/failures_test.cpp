@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,15 @@ void Mkfifo(const fs::path& p) {
   ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
 }
 
+// A device of the test's own, never the machine's: the node itself where we may
+// make one (root, as CI runs), else a link to the machine's, which a user who
+// may not write /dev cannot replace. A fault that replaced it harms nothing.
+void Dispositivo(const fs::path& p, unsigned menor) {
+  fs::create_directories(p.parent_path());
+  if (mknod(p.c_str(), S_IFCHR | 0666, makedev(1, menor)) == 0) return;
+  fs::create_symlink(menor == 3 ? "/dev/null" : "/dev/full", p);
+}
+
 void Crear(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
   Escribir(p, bytes);
@@ -388,10 +398,10 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
 #endif
   std::vector<Fila> filas = {
       // A device or a FIFO given as a file to write is refused, never replaced.
-      {"--scores a device", nada,
-       [](const Lugar&) { return std::vector<std::string>{"--scores", "/dev/null"}; }, 2,
-       "basurix: cannot write high scores /dev/null: not a regular file",
-       [](const Lugar&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"--scores a device", [](const Lugar& l) { Dispositivo(l.dir / "null", 3); },
+       [](const Lugar& l) { return std::vector<std::string>{"--scores", Dir(l.dir / "null")}; },
+       2, "basurix: cannot write high scores {dir}/null: not a regular file",
+       [](const Lugar& l) { EXPECT_TRUE(fs::is_character_file(l.dir / "null")); }},
       {"--scores a FIFO", [](const Lugar& l) { Mkfifo(l.dir / "t.sco"); },
        [](const Lugar& l) { return std::vector<std::string>{"--scores", Dir(l.dir / "t.sco")}; },
        2, "basurix: cannot write high scores {dir}/t.sco: not a regular file", nada},
@@ -418,15 +428,19 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
          EXPECT_EQ(Leer(l.dir / "t.sco").substr(0, 4), std::string("NEW\0", 4));
          EXPECT_EQ(Modo(l.dir / "t.sco"), fs::perms::owner_read | fs::perms::owner_write);
        }},
-      {"--screenshot onto a device", nada,
-       [](const Lugar&) { return std::vector<std::string>{"--screenshot", "5:/dev/full"}; }, 2,
-       "basurix: cannot write screenshot /dev/full: not a regular file",
-       [](const Lugar&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
-      {"--config a device in a window", nada,
-       [](const Lugar&) {
-         return std::vector<std::string>{"window", "--config", "/dev/null", "--frames", "5"};
+      {"--screenshot onto a device", [](const Lugar& l) { Dispositivo(l.dir / "full", 7); },
+       [](const Lugar& l) {
+         return std::vector<std::string>{"--screenshot", "5:" + Dir(l.dir / "full")};
        },
-       2, "basurix: settings /dev/null is not a regular file", nada},
+       2, "basurix: cannot write screenshot {dir}/full: not a regular file",
+       [](const Lugar& l) { EXPECT_TRUE(fs::is_character_file(l.dir / "full")); }},
+      {"--config a device in a window", [](const Lugar& l) { Dispositivo(l.dir / "null", 3); },
+       [](const Lugar& l) {
+         return std::vector<std::string>{"window", "--config", Dir(l.dir / "null"), "--frames",
+                                         "5"};
+       },
+       2, "basurix: settings {dir}/null is not a regular file",
+       [](const Lugar& l) { EXPECT_TRUE(fs::is_character_file(l.dir / "null")); }},
       {"a FIFO as the window's settings",
        [](const Lugar& l) { Mkfifo(l.ajustes()); },
        [](const Lugar&) { return std::vector<std::string>{"window", "--frames", "5"}; }, 2,
