@@ -75,6 +75,10 @@ class Backend {
   // directory (the web page: its storage). Empty: the XDG directory.
   virtual std::string PlayerDir() const { return {}; }
   virtual WindowState Window() const { return {}; }
+  // The run ends now, from a wait (a watched replay's quit, the frame limit):
+  // a host that cannot unwind the game to its main (the web page, built
+  // without exceptions) ends it here and does not return.
+  virtual void Ending() {}
 };
 
 void SetBackend(Backend* b);     // nullptr: headless

@@ -44,6 +44,8 @@ void SetBoundKey(int k, uint16_t code) {
   if (k >= 0 && k < 4 && game_hooks.keys[k]) *game_hooks.keys[k] = code;
 }
 bool CheatOn() { return game_hooks.cheat && *game_hooks.cheat; }
+const char* NameInEntry() { return game_hooks.name_entry ? game_hooks.name_entry() : nullptr; }
+bool KeepNameSoFar() { return game_hooks.keep_name && game_hooks.keep_name(); }
 bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]) {
   if (!game_hooks.read_table) return false;
   game_hooks.read_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), names,
@@ -74,6 +76,7 @@ void Stop() {
   StageEnd();
   stopping = true;
   stop_retrace = ReplayRetrace();
+  if (backend) backend->Ending();
   throw Quit{};
 }
 

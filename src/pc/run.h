@@ -28,6 +28,10 @@ struct GameHooks {
   // A program other than the game (basurix-paged) names itself: its --help,
   // and a command line without the game's own options.
   const char* program = nullptr;
+  // The name typed so far while a name entry waits (null outside it), and
+  // its table saved as it stands, the entry going on (false outside it).
+  const char* (*name_entry)() = nullptr;
+  bool (*keep_name)() = nullptr;
 };
 
 // Reads the command line, sets up the machine and its backend, runs `game`
@@ -38,5 +42,9 @@ int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks = GameHooks
 // holds it now; 0 when the game gave none.
 uint16_t BoundKey(int k);
 bool CheatOn();
+// The game's name entry, through its hooks: the name typed so far, or null
+// when no entry waits; and the table saved with it, the entry going on.
+const char* NameInEntry();
+bool KeepNameSoFar();
 
 }  // namespace pc

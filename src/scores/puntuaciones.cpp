@@ -28,6 +28,10 @@ const linea kNuevoScore[2][3] = {{{"MAXIMA", 112, 15}, {"PUNTUACION", 80, 35}, {
                                  {{"NEW", 136, 15}, {"HIGH SCORE", 80, 35}, {nullptr, 0, 0}}};
 const linea kPuntuaciones[2][2] = {{{"PUNTUACIONES", 64, 15}, {nullptr, 0, 0}},
                                    {{"HIGH SCORES", 72, 15}, {nullptr, 0, 0}}};
+// The table of the name entry under way, for the platform (NombreEnCurso,
+// GuardarNombreEnCurso); null outside it.
+filascore* tabla_en_curso = nullptr;
+const char* nombre_en_curso = nullptr;
 
 void TextoScore(char* s, size_t n, int32_t score) {
   std::snprintf(s, n, "%08ld", static_cast<long>(score));
@@ -46,6 +50,10 @@ void PedirNombre(filascore tabla[5], int fila) {
   PaintLetras(texto, letras, VGA, 100, 65);
 
   int n = 0;
+  struct EnCurso {
+    EnCurso(filascore* t, const char* n) { tabla_en_curso = t, nombre_en_curso = n; }
+    ~EnCurso() { tabla_en_curso = nullptr, nombre_en_curso = nullptr; }
+  } en_curso(tabla, nombre);
   // ENTER still held from the game over ends the entry before it starts.
   while (teclas[kTeclaEnter] == 0) {
     int k = EsperarTecla();
@@ -79,6 +87,10 @@ void NuevoScore(int32_t puntnueva) {
   }
   GuardarFila(tabla[fila]);
 }
+
+const char* NombreEnCurso() { return nombre_en_curso; }
+
+bool GuardarNombreEnCurso() { return tabla_en_curso && GuardarTabla(tabla_en_curso); }
 
 void PonerScores() {
   filascore tabla[5];

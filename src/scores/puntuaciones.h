@@ -15,3 +15,9 @@ void PonerScores();
 // (the score goes under it), and the score page's.
 const linea* LineasNuevoScore();
 const linea* LineasPuntuaciones();
+// For the platform, while a name entry waits for keys: the name typed so far
+// (null outside the entry), and the table saved with it as it stands, the
+// entry going on (as the page does when a phone may drop it in the
+// background). False outside the entry or when it cannot be saved.
+const char* NombreEnCurso();
+bool GuardarNombreEnCurso();

@@ -2,6 +2,7 @@
 #include "input/TECLADO.h"
 #include "pc/run.h"
 #include "scores/fichero.h"
+#include "scores/puntuaciones.h"
 #include "shell/BASURIX.h"
 #include "text/TEXTO.h"
 
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   hooks.read_table = LeerFilas;
   hooks.language = &idioma;
   hooks.letters = PaintLetrero;
+  hooks.name_entry = NombreEnCurso;
+  hooks.keep_name = GuardarNombreEnCurso;
   return pc::Run(argc, argv, BasurixMain, hooks);
 }

@@ -186,13 +186,22 @@ function nativeShot(frame, scores, lang) {
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 const root = path.resolve(args.web);
-// A new build's worker, as the next `make web` writes it: another version.
+// A new build, as the next `make web` writes it: another version of the
+// page and of its worker.
 let nextBuild = null;
+// What the server was asked for, by path, counted.
+const asked = new Map();
 const server = http.createServer((req, res) => {
   const wanted = new URL(req.url, 'http://localhost').pathname;
+  asked.set(wanted, (asked.get(wanted) || 0) + 1);
   if (nextBuild && wanted === '/sw.js') {
     const text = fs.readFileSync(path.join(root, 'sw.js'), 'utf8').replace(/const CACHE = '[^']*'/, `const CACHE = '${nextBuild}'`);
-    res.writeHead(200, {'Content-Type': 'text/javascript'}).end(text);
+    res.writeHead(200, {'Content-Type': 'text/javascript', 'Cache-Control': 'no-cache'}).end(text);
+    return;
+  }
+  if (nextBuild && wanted === '/') {
+    const text = fs.readFileSync(path.join(root, 'index.html'), 'utf8').replace(/data-version="([^"]*)"/, `data-version="$1-next"`);
+    res.writeHead(200, {'Content-Type': types['.html'], 'Cache-Control': 'no-cache'}).end(text);
     return;
   }
   // The replays a score server would serve, for the page watching one.
@@ -214,7 +223,10 @@ const server = http.createServer((req, res) => {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'}).end(body);
+    // The cache headers of serve.py, as a static host sends them.
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': /\.[0-9a-f]{12}\.[a-z]+$/.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache'})
+        .end(body);
   });
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -358,6 +370,33 @@ async function desk() {
   check(shape.w * 3 === shape.h * 4 && (shape.w * shape.ratio) % 320 === 0,
         `the canvas is 4:3 at a whole scale: ${shape.w}x${shape.h} CSS pixels`);
   check(!shape.touch, 'no touch controls at a desk');
+  // What a player's tools read of the page: a name for the picture, a
+  // description, the manifest's icons for both kinds of launcher and its
+  // words in both languages, the small version text readable (WCAG AA).
+  const named = await page.evaluate(() => {
+    const lum = (c) => {
+      const v = c.match(/\d+/g).slice(0, 3).map((x) => {
+        const s = x / 255;
+        return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+    };
+    const v = getComputedStyle(document.getElementById('version'));
+    const bg = getComputedStyle(document.body).backgroundColor;
+    return {picture: document.getElementById('screen').getAttribute('aria-label'),
+            role: document.getElementById('screen').getAttribute('role'),
+            description: document.querySelector('meta[name=description]')?.content || '',
+            contrast: (lum(v.color) + 0.05) / (lum(bg) + 0.05), hint: window.basurix.soundWaits()};
+  });
+  check(named.role === 'img' && /BASURIX/.test(named.picture || ''), `the picture is named: "${named.picture}"`);
+  check(/maze game/.test(named.description) && /laberintos/.test(named.description), 'the page has a description in both languages');
+  check(named.contrast >= 4.5, `the version text has a contrast of ${named.contrast.toFixed(1)}:1 (at least 4.5)`);
+  const manifest = JSON.parse(fs.readFileSync(path.join(root, 'manifest.webmanifest'), 'utf8'));
+  const purposes = manifest.icons.map((i) => i.purpose);
+  check(purposes.includes('any') && purposes.includes('maskable') && purposes.every((p) => p === 'any' || p === 'maskable') &&
+        /maze/.test(manifest.description) && /laberintos/.test(manifest.description),
+        `the manifest's icons are split into any and maskable (${purposes.join(', ')}), its description in both languages`);
+  check(named.hint, 'before any gesture the page says how to start the sound');
 
   // Shift first: the browser refuses to start the sound at a modifier; the
   // letter after it starts it.
@@ -371,6 +410,7 @@ async function desk() {
     return a.state === 'running' && a.rendered > 0 && a;
   }, 5000).catch(() => null);
   check(afterLetter, `the sound runs after a letter (${afterLetter ? afterLetter.kind : 'not running'})`);
+  check(!(await page.evaluate(() => window.basurix.soundWaits())), 'with the sound running the hint has gone');
 
   // The presentation, read back while it stands still (between its 65-frame
   // fade-in and its fade-out 180 frames later).
@@ -390,9 +430,21 @@ async function desk() {
   const same = made.filter(([n, b]) => b && Buffer.from(b).equals(fs.readFileSync(path.join(args.data, n))));
   check(same.length === made.length, `the page's data is the native build's (${same.map((m) => m[0]).join(', ')})`);
 
+  // The keyboard reaches the page's button: Tab moves to it, Space and
+  // Enter press it (and never reach the game).
+  await t.waitFrame(480, 30000);
+  await hold(page, 'Tab', 60);
+  const focused = await page.evaluate(() => document.activeElement.id);
+  await hold(page, 'Space', 60);
+  const bySpace = await until('full screen', () => page.evaluate(() => !!document.fullscreenElement), 5000).catch(() => false);
+  await hold(page, 'Enter', 60);
+  const byEnter = await until('window again', () => page.evaluate(() => !document.fullscreenElement), 5000).catch(() => false);
+  check(focused === 'fullscreen' && bySpace && byEnter,
+        `Tab reaches the full-screen button (${focused}), Space on it goes full screen, Enter comes back`);
+  await page.evaluate(() => document.activeElement.blur());
+
   // Full screen: Alt+Enter in and out (the Enter never reaches the game),
   // a double-click on the picture too; the picture keeps 4:3.
-  await t.waitFrame(480, 30000);
   await page.keyboard.down('Alt');
   await hold(page, 'Enter', 60);
   await page.keyboard.up('Alt');
@@ -493,20 +545,39 @@ async function desk() {
   await sleep(100);
   const padded = (await t.passes()).slice(before);
   check(held(padded, 75) && held(padded, 80), 'the gamepad\'s d-pad presses the direction keys');
+  const padLine = await page.evaluate(() => document.getElementById('keys').textContent);
+  check(/Gamepad/.test(padLine) && /START pause/.test(padLine), `with a pad in use the line names its buttons: "${padLine}"`);
   await pad(8, true);  // back: ESC, the game abandoned
   await sleep(150);
   await pad(8, false);
   await t.nameEntry();
 
   const blank = await t.pixels();
-  for (const key of ['w', 'e', 'b']) {
+  for (const key of ['w', 'e']) {
     await hold(page, key, 80);
     await sleep(80);
   }
   await sleep(200);
-  await t.shoot('desk-5-name.png');
   check((await t.pixels()).rgba !== blank.rgba, 'the typed name shows while the entry waits for keys');
-  await hold(page, 'Enter', 100);
+  // The last letter with the pad: its d-pad goes through the letters (up:
+  // A to B), A types the one shown, B ends the entry as ENTER.
+  const noLetters = await page.evaluate(() => window.basurix.letters());
+  await pad(12, true);
+  await sleep(100);
+  await pad(12, false);
+  await sleep(100);
+  const chosen = await page.evaluate(() => window.basurix.letters());
+  await t.shoot('desk-5-name.png');
+  await pad(0, true);
+  await sleep(150);
+  await pad(0, false);
+  const typed = await until('the letter typed', () => page.evaluate(() => window.basurix.entry() === 'WEB' && 'WEB'), 3000)
+      .catch(() => page.evaluate(() => window.basurix.entry()));
+  check(noLetters === null && chosen === 'B' && typed === 'WEB',
+        `with the pad the letters show (${chosen}; none while typing on the keys), A types one: "${typed}"`);
+  await pad(1, true);
+  await sleep(150);
+  await pad(1, false);
   await until('the table in the browser storage', () => page.evaluate(() => window.basurix.saves() >= 1), 10000);
   const saved = await t.scores();
   check(saved && saved.length === 70, 'the table is saved');
@@ -517,6 +588,8 @@ async function desk() {
   const pacing = periods(await page.evaluate(() => window.basurix.stamps()), 100);
   const ready = await until('the offline cache', () => page.evaluate(() => window.basurix.offlineReady()), 20000).catch(() => false);
   check(ready, `every file of the page is in the cache ${await page.evaluate(() => window.basurix.cacheName)}`);
+  const twice = [...asked].filter(([, n]) => n > 1).map(([p, n]) => `${p} ${n} times`);
+  check(!twice.length && asked.size >= 8, `a first visit asks for each file once (${asked.size} files${twice.length ? '; ' + twice.join(', ') : ''})`);
   const cdp = await t.context.newCDPSession(page);
   // The test's browser context keeps nothing, as a private window, which no
   // page can be installed from; everything else the page must have.
@@ -546,6 +619,8 @@ async function desk() {
   const end = fromCanvas(await t.pixels());
   const lit = end.px.filter((p) => p !== 0).length;
   check(lit > 2000 && colours(end) > 8, `after ESC the page shows words, not a black canvas (${lit} pixels lit)`);
+  const endWords = await page.evaluate(() => window.basurix.endLines());
+  check(endWords.includes('PRESS A KEY') && !endWords.some((l) => /TAP/.test(l)), `the end's words fit a desk: ${endWords.join(' / ')}`);
   await t.shoot('desk-7-ended.png');
   await t.context.setOffline(false);
   await hold(page, 'Space', 80);
@@ -556,6 +631,9 @@ async function desk() {
   // version's cache.
   nextBuild = 'basurix-next-build';
   await page.reload();
+  await t.waitFrame(5, 30000);
+  const seen = await page.evaluate(() => window.basurix.version);
+  check(/-next$/.test(seen), `the first visit after a new build shows the new build (${seen})`);
   const caches = await until('the new build\'s cache alone', async () => {
     const names = await page.evaluate(() => caches.keys());
     return names.length === 1 && names[0] === nextBuild && names;
@@ -598,27 +676,36 @@ async function phone() {
   check(firstRow(await t.scores()) === 'OLD', 'the table an earlier version kept in IndexedDB is taken over');
 
   const kControls = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Digit1', 'Digit2', 'Escape', 'F1', 'F5', 'Enter'];
-  // Everything in the window, nothing over the picture, the picture 4:3.
+  // Everything in the window, nothing over the picture, the picture 4:3;
+  // every target at least 44x44; the d-pad and the buttons a thumb apart.
   const layout = () => page.evaluate((codes) => {
     const r = (el) => el.getBoundingClientRect();
     const f = r(document.getElementById('frame'));
     const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth + 0.5 && b.bottom <= innerHeight + 0.5;
     const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    const controls = codes.map((c) => {
-      const el = document.querySelector(`[data-key="${c}"]`);
+    const targets = codes.map((c) => [c, document.querySelector(`[data-key="${c}"]`)])
+        .concat([['full screen', document.getElementById('fullscreen')], ['ABC', document.getElementById('typekey')]]);
+    const bad = targets.filter(([, el]) => {
       const b = el ? r(el) : null;
-      return {c, ok: !!b && b.width >= 40 && b.height >= 40 && inside(b) && !overlaps(b, f)};
-    });
-    return {w: f.width, h: f.height, frameInside: inside(f), bad: controls.filter((x) => !x.ok).map((x) => x.c),
+      return !b || b.width < 44 || b.height < 44 || !inside(b) || overlaps(b, f);
+    }).map(([c]) => c);
+    const pad = r(document.getElementById('dpad')), buttons = r(document.getElementById('buttons'));
+    const apart = Math.max(buttons.left - pad.right, buttons.top - pad.bottom, pad.left - buttons.right);
+    return {w: f.width, h: f.height, frameInside: inside(f), bad, apart, low: Math.min(pad.bottom, buttons.bottom) / innerHeight,
             scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
             keys: document.getElementById('keys').textContent, touch: window.basurix.touch()};
   }, kControls);
-  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [390, 844, 'portrait']]) {
+  // A phone upright and sideways, a tablet both ways.
+  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [820, 1180, 'tablet-portrait'],
+                              [1180, 820, 'tablet-landscape'], [390, 844, 'portrait']]) {
     await page.setViewportSize({width: w, height: h});
     await sleep(300);
     const l = await layout();
-    check(l.touch && !l.bad.length && l.frameInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2,
-          `${name} ${w}x${h}: picture ${l.w.toFixed(0)}x${l.h.toFixed(0)}, every control on screen beside it, ` +
+    const upright = h > w;
+    check(l.touch && !l.bad.length && l.frameInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2 && l.apart >= 16 &&
+          (!upright || l.low > 0.9),
+          `${name} ${w}x${h}: picture ${l.w.toFixed(0)}x${l.h.toFixed(0)}, every control on screen beside it and 44x44 or more, ` +
+          `the pad and the buttons ${l.apart.toFixed(0)} px apart${upright ? `, at the bottom (to ${(l.low * 100).toFixed(0)} %)` : ''}, ` +
           `no scrolling${l.bad.length ? '; misplaced: ' + l.bad.join(' ') : ''}`);
     if (name === 'portrait') check(/mover/.test(l.keys) && /pausa/.test(l.keys), 'the page speaks Spanish to a Spanish browser');
     await t.shoot(`phone-${name}.png`);
@@ -630,6 +717,12 @@ async function phone() {
   await page.touchscreen.tap(195, 150);
   const afterTouch = await page.evaluate(() => window.basurix.touch());
   check(!afterKey && afterTouch, 'a key hides the touch controls, a touch brings them back');
+  // A double tap is no double-click: full screen stays as it was.
+  await page.touchscreen.tap(195, 150);
+  await sleep(60);
+  await page.touchscreen.tap(195, 150);
+  await sleep(300);
+  check(!(await page.evaluate(() => !!document.fullscreenElement)), 'a double tap on the picture does not go full screen');
 
   // Fingers on the controls, through the browser's touch input.
   const centre = (code) => page.evaluate((c) => {
@@ -646,6 +739,44 @@ async function phone() {
   const firstPass = await until('a game started by a tap', async () => (await t.passes())[0], 60000);
   check(firstPass.lv === 0, 'a tap on 1 starts a game');
 
+  // Quick taps on the d-pad, up and down in turn (the Zampi stays near its
+  // start): each reaches the game, and the game's frames go on meanwhile
+  // (the longest gap between two frames at a tap). The trace is read
+  // between the taps: reading it holds the page up.
+  const kPeriod = 1000 / 70.086;
+  const gaps = [];
+  const now = () => page.evaluate(() => performance.now());
+  const ways = [[await centre('ArrowUp'), 72], [await centre('ArrowDown'), 80]];
+  for (const ms of [30, 40, 70, 100, 150]) {
+    let seen = 0;
+    const kTaps = 4;
+    for (let i = 0; i < kTaps; ++i) {
+      const [at, scan] = ways[i % 2];
+      // In play (not in a life's arrival, which has no passes).
+      await until('the game in play', async () => {
+        const f = await t.frame();
+        return (await t.passes()).at(-1).r >= f - 2;
+      }, 15000);
+      const from = await now();
+      await touch('touchStart', [{x: at.x, y: at.y, id: 1}]);
+      await sleep(ms);
+      await touch('touchEnd', []);
+      const to = await now();
+      await sleep(100);
+      const stamps = await page.evaluate(() => window.basurix.stamps());
+      const when = new Map(stamps);
+      if ((await t.passes()).some((p) => p.k.includes(scan) && when.get(p.r + 1) >= from && when.get(p.r + 1) <= to + 60)) ++seen;
+      const during = stamps.filter(([, x]) => x >= from && x <= to + 60);
+      gaps.push(Math.max(...during.slice(1).map(([, x], j) => x - during[j][1])));
+    }
+    check(seen === kTaps, `taps of ${ms} ms on the d-pad: ${seen} of ${kTaps} reach the game`);
+  }
+  gaps.sort((a, b) => a - b);
+  const median = gaps[gaps.length >> 1], worst = gaps[gaps.length - 1];
+  console.log(`the longest gap between frames at a tap: median ${median.toFixed(1)} ms, ` +
+              `range ${gaps[0].toFixed(1)}-${worst.toFixed(1)} ms over ${gaps.length} taps (a frame: ${kPeriod.toFixed(1)} ms)`);
+  check(median <= 2 * kPeriod + 2 && worst < 3 * kPeriod, `a tap holds no frame back (median gap ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms)`);
+
   // One finger slides from left to down on the pad, and holds it while
   // another taps F1: the game pauses.
   const left = await centre('ArrowLeft'), down = await centre('ArrowDown'), f1 = await centre('F1');
@@ -659,6 +790,23 @@ async function phone() {
   const held = (list, code) => list.some((p) => p.k.includes(code));
   check(held(slid, 75) && held(slid, 80) && slid.some((p) => p.z[2] < 0),
         'the pad steers: left, then down after the finger slides there');
+  // A finger on the pad's right drifts off it, over ENTER and ESC: it stays
+  // the pad's, and the game is not abandoned.
+  const right = await centre('ArrowRight'), enter = await centre('Enter'), esc = await centre('Escape');
+  await touch('touchEnd', []);
+  before = (await t.passes()).length;
+  await touch('touchStart', [{x: right.x, y: right.y, id: 1}]);
+  await sleep(200);
+  for (const [x, y] of [[right.x + 8, right.y], [enter.x, enter.y], [esc.x, esc.y]]) {
+    await touch('touchMove', [{x, y, id: 1}]);
+    await sleep(250);
+  }
+  const drifted = (await t.passes()).slice(before);
+  const onEsc = await page.evaluate(() => document.querySelector('[data-key="Escape"]').classList.contains('pressed'));
+  check(held(drifted, 77) && drifted.at(-1).k.includes(77) && !held(drifted, 1) && !held(drifted, 28) && !onEsc,
+        'a finger that slides off the pad onto ENTER and ESC still steers right, and presses neither');
+  await touch('touchMove', [{x: down.x, y: down.y, id: 1}]);
+  await sleep(200);
   // The touch points listed are those down after the event: the second
   // finger goes down, then up again while the first stays.
   await touch('touchStart', [{x: down.x, y: down.y, id: 1}, {x: f1.x, y: f1.y, id: 2}]);
@@ -685,10 +833,29 @@ async function phone() {
   })));
   check(await page.evaluate(() => document.activeElement === document.getElementById('type')),
         'the keyboard button opens the phone\'s keyboard (the type box has the focus)');
-  await page.keyboard.insertText('Zap');
+  await page.keyboard.insertText('Za');
   await sleep(800);
-  await t.shoot('phone-name.png');
   check((await t.pixels()).rgba !== blank.rgba, 'the name typed on the phone\'s keyboard shows');
+  // The page out of sight (a phone may drop it there without a word): the
+  // name so far is kept; back in sight, the entry goes on.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(300);
+  const whileAway = await page.evaluate(() => localStorage.getItem('basurix:/zampi.sco'));
+  const keptAway = whileAway ? [...Buffer.from(whileAway, 'base64')] : null;
+  await page.evaluate(() => {
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(300);
+  await page.keyboard.insertText('p');
+  await sleep(800);
+  const entryNow = await page.evaluate(() => window.basurix.entry());
+  check(firstRow(keptAway) === 'ZA' && entryNow === 'ZAP',
+        `out of sight the name so far is kept ("${firstRow(keptAway)}"), back in sight the entry goes on ("${entryNow}")`);
+  await t.shoot('phone-name.png');
 
   // The page goes away before ENTER: the name typed so far is kept.
   await page.goto('about:blank');
@@ -696,7 +863,7 @@ async function phone() {
   await t.waitFrame(5, 30000);
   const kept = await t.scores();
   check(firstRow(kept) === 'ZAP', `the name is kept when the page goes away: "${firstRow(kept)}"`);
-  check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it');
+  check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it (and "ZA" gone)');
   check(t.problems.length === 0, `no errors on the phone's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }
@@ -788,10 +955,45 @@ async function watching() {
   await page.click('#theatre [data-key="Home"]');
   await at(1);
   check(true, 'the button |< goes to the start');
-  // ESC leaves the theatre.
+  // ESC leaves the theatre: the replay's end screen, and what to do next.
   await press('Escape');
-  await until('the theatre left', () => page.evaluate(() => window.basurix.ended()), 5000);
-  check(t.problems.length === 0, `no errors while watching${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  const over = await until('the replay\'s end', () => page.evaluate(() => window.basurix.replayOver()), 10000).catch(() => false);
+  await sleep(300);
+  const ending = await page.evaluate(() => ({bar: !document.getElementById('replayend').hidden,
+                                             focus: document.activeElement.id, words: window.basurix.endLines()}));
+  check(over && ending.bar && ending.focus === 'again' && /GRABACION/.test(ending.words.join(' ')),
+        `ESC ends on the replay's end screen with "watch again" (focused) and "play" (${ending.words.join(' / ')})`);
+  await t.shoot('watch-3-end.png');
+  check(t.problems.length === 0, `no errors while watching, to its end${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await hold(page, 'Enter', 60);
+  await until('watching again', () => page.evaluate(() => window.basurix && !window.basurix.replayOver() && window.basurix.frame() > 5), 20000);
+  check(await page.evaluate(() => window.basurix.watching()), 'ENTER on "watch again" plays the replay again');
+
+  // Replays that are not what they should be: said on the page in the
+  // player's words; one of another version plays all the same.
+  const text = fs.readFileSync(replay, 'utf8');
+  const header = text.split('\n').filter((l) => l.startsWith('#')).join('\n') + '\n';
+  fs.writeFileSync(path.join(tmp, 'garbage.replay'), Buffer.from(Array.from({length: 300}, (_, i) => (i * 97 + 13) & 255)));
+  fs.writeFileSync(path.join(tmp, 'page.replay'), '<!doctype html><html><body>Not found</body></html>\n');
+  fs.writeFileSync(path.join(tmp, 'empty.replay'), header);
+  fs.writeFileSync(path.join(tmp, 'damaged.replay'), header + '12 down\n');
+  fs.writeFileSync(path.join(tmp, 'other.replay'), text.replace(/^# basurix \S+/, '# basurix 0.9.9'));
+  for (const [name, line, plays] of [['garbage', /no es una partida grabada/, false], ['page', /no es una partida grabada/, false],
+                                     ['empty', /vac\u00eda/, false], ['damaged', /da\u00f1ada.*damaged\.replay/, false],
+                                     ['other', /0\.9\.9/, true]]) {
+    await page.goto(url.replace('/?trace', `/?replay=/test-replays/${name}.replay`));
+    const said = await until(`a word on ${name}`, () => page.evaluate(() => {
+      const k = document.getElementById('keys').textContent;
+      return (window.basurix.replayOver() || window.basurix.frame() > 30) && k;
+    }), 30000).catch(() => '');
+    const state = await page.evaluate(() => ({over: window.basurix.replayOver(), frame: window.basurix.frame(),
+                                              hidden: document.getElementById('keys').offsetParent === null}));
+    check(line.test(said) && !/\/tmp\//.test(said) && !state.hidden && state.over === !plays && (!plays || state.frame > 30),
+          `a replay "${name}": ${plays ? 'plays, ' : ''}the page says "${said}"`);
+    if (name === 'damaged') await t.shoot('watch-4-damaged.png');
+  }
+  const errors = t.problems.filter((p) => !/^console: basurix: /.test(p));
+  check(errors.length === 0, `no errors on the broken replays${errors.length ? ': ' + errors.join('; ') : ''}`);
   await t.context.close();
 }
 
@@ -799,7 +1001,7 @@ async function watching() {
 // Bound on the key screen, they are in the settings in the browser's storage
 // and bound again at the next visit, as the window's are at its next start.
 async function keysKept() {
-  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US'});
+  const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US', hasTouch: true});
   const {page} = t;
   await page.goto(url);
   await t.waitFrame(450, 30000);
@@ -836,6 +1038,21 @@ async function keysKept() {
   await hold(page, 'Digit1', 80);
   const life = await until('a game', async () => (await t.trace()).find((e) => e.ev === 'life'), 20000).catch(() => null);
   check(life && life.keys.join(' ') === '32 30 31 17', `the next visit plays with them (${life ? life.keys : 'no game'})`);
+  // The touch d-pad presses them too, as a gamepad's does: left is A now.
+  await page.touchscreen.tap(500, 300);
+  const left = await page.evaluate(() => {
+    const b = document.querySelector('[data-key="ArrowLeft"]').getBoundingClientRect();
+    return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+  });
+  const cdp = await t.context.newCDPSession(page);
+  const before = (await t.passes()).length;
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: left.x, y: left.y, id: 1}]});
+  await sleep(400);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await sleep(200);
+  const steered = (await t.passes()).slice(before);
+  check(steered.some((p) => p.k.includes(30)) && !steered.some((p) => p.k.includes(75)),
+        'the touch d-pad presses the bound keys: its left is A, not the arrow');
   check(t.problems.length === 0, `no errors keeping the keys${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }
@@ -877,12 +1094,68 @@ async function languageSwitch() {
   await t.context.close();
 }
 
+// ---- Two tabs ---------------------------------------------------------------------
+// Two tabs of one profile share the storage: keys bound in one and a score
+// saved in each, both scores are kept and the keys stay bound.
+async function twoTabs() {
+  const t = await openPage({viewport: {width: 800, height: 700}, locale: 'en-US'});
+  const b = await t.context.newPage();
+  b.on('pageerror', (e) => t.problems.push(`page error (tab B): ${e.message}`));
+  const tab = (page) => ({
+    frame: () => page.evaluate(() => window.basurix ? window.basurix.frame() : 0),
+    entry: () => page.evaluate(() => window.basurix.entry()),
+  });
+  const A = tab(t.page), B = tab(b);
+  await t.page.goto(url);
+  await b.goto(url);
+  for (const x of [A, B]) await until('the menu', async () => (await x.frame()) >= 450, 30000);
+  // Tab A binds D A W S on the key screen.
+  const still = (x) => until('a wait for a key', async () => {
+    const f = await x.frame();
+    await sleep(300);
+    return (await x.frame()) === f;
+  }, 20000);
+  await hold(t.page, 'Digit2', 80);
+  for (const key of ['d', 'a', 'w', 's']) {
+    await still(A);
+    await hold(t.page, key, 80);
+  }
+  // Both play and leave their game at once; each comes to its name entry.
+  await until('the menu again', async () => {
+    const f = await A.frame();
+    await sleep(200);
+    return (await A.frame()) > f;
+  }, 20000);
+  for (const page of [t.page, b]) await hold(page, 'Digit1', 120);
+  await sleep(6000);
+  for (const page of [t.page, b]) await hold(page, 'Escape', 120);
+  for (const x of [A, B]) await until('the name entry', async () => (await x.entry()) !== null, 40000);
+  for (const key of ['a', 'a', 'a', 'Enter']) await hold(t.page, key, 60);
+  await until('A\'s save', () => t.page.evaluate(() => window.basurix.saves() >= 2), 10000).catch(() => null);
+  // Tab B types its name in its text box, as a phone does, and ends with ENTER.
+  await b.focus('#type');
+  await b.keyboard.insertText('BBB');
+  await sleep(800);
+  await hold(b, 'Enter', 60);
+  await until('B\'s save', () => b.evaluate(() => window.basurix.saves() >= 1), 10000).catch(() => null);
+  await sleep(300);
+  const box = await b.evaluate(() => document.activeElement === document.getElementById('type'));
+  check(!box, 'the text box lets go of the focus when the name entry ends');
+  const stored = await b.evaluate(() => ({table: localStorage.getItem('basurix:/zampi.sco'), ini: localStorage.getItem('basurix:/basurix.ini')}));
+  const table = stored.table ? [...Buffer.from(stored.table, 'base64')] : [];
+  const names = [0, 1, 2, 3, 4].map((i) => firstRow(table.slice(14 * i)));
+  const ini = stored.ini ? Buffer.from(stored.ini, 'base64').toString('latin1') : '';
+  check(names.includes('AAA') && names.includes('BBB'), `two tabs keep both scores (${names.join(', ')})`);
+  check(/^keys = 32 30 17 31$/m.test(ini), `the keys bound in one tab stay bound after the other saves (${(/^keys = .*$/m.exec(ini) || ['none'])[0]})`);
+  check(t.problems.length === 0, `no errors in two tabs${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
+
+// --only desk,phone,... runs those parts alone (at a desk, for a change).
+const parts = {desk, phone, watching, keysKept, languageSwitch, twoTabs};
+const only = args.only ? args.only.split(',') : Object.keys(parts);
 try {
-  await desk();
-  await phone();
-  await watching();
-  await keysKept();
-  await languageSwitch();
+  for (const name of only) await parts[name]();
 } catch (e) {
   check(false, e.message);
 } finally {

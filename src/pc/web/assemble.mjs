@@ -111,10 +111,14 @@ write('icon-512.png', icon(512));
 
 // ---- The manifest, the page and its worker ------------------------------------------
 write('manifest.webmanifest', JSON.stringify({
-  name: 'BASURIX', short_name: 'BASURIX', description: 'A maze game of the 1990s',
+  name: 'BASURIX', short_name: 'BASURIX',
+  description: 'A maze game of the 1990s \u00b7 Un juego de laberintos de los a\u00f1os 90',
   start_url: './', scope: './', display: 'fullscreen', orientation: 'landscape',
   background_color: '#000000', theme_color: '#000000',
-  icons: [192, 512].map((s) => ({src: `icon-${s}.png`, sizes: `${s}x${s}`, type: 'image/png', purpose: 'any maskable'})),
+  // The Zampi sits well inside the middle 80 %: the same pictures serve a
+  // launcher's round or square mask.
+  icons: ['any', 'maskable'].flatMap((purpose) => [192, 512].map((s) =>
+      ({src: `icon-${s}.png`, sizes: `${s}x${s}`, type: 'image/png', purpose}))),
 }, null, 2) + '\n');
 
 const escape = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
@@ -126,7 +130,9 @@ let html = read(args.stage, 'index.html').toString('utf8')
     .replace(/src="index\.js"/, `src="${files['index.js']}"`);
 write('index.html', html);
 
-const offline = ['./', 'index.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', ...Object.values(files)];
+// The page once, by the address it is visited at ('./'; the worker answers
+// every address of the page with it).
+const offline = ['./', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', ...Object.values(files)];
 write('sw.js', read(args.src, 'sw.js').toString('utf8')
     .replace('%CACHE%', `basurix-${version}`).replace('%FILES%', JSON.stringify(offline)));
 

@@ -11,9 +11,10 @@ namespace {
 // down with the first and up with the last (the d-pad and a button may
 // press the same key).
 int holds[128];
-// What each button and direction pressed, to let go of the same key.
+// What each button and direction pressed, to let go of the same key: the
+// gamepad's directions, then the touch d-pad's.
 uint8_t button_key[16];
-uint8_t direction_key[4];
+uint8_t direction_key[8];
 
 void Hold(uint8_t scan, bool down) {
   if (scan == 0 || scan > 127) return;
@@ -54,9 +55,15 @@ void PadDirection(int k, bool down) {
   Press(&direction_key[k], down ? Make(BoundKey(k)) : 0, down);
 }
 
+void TouchDirection(int k, bool down) {
+  if (k < 0 || k > 3) return;
+  Press(&direction_key[4 + k], down ? Make(BoundKey(k)) : 0, down);
+}
+
 void PadReleaseAll() {
   for (uint8_t& s : button_key) Press(&s, 0, false);
   for (uint8_t& s : direction_key) Press(&s, 0, false);
 }
+
 
 }  // namespace pc::web

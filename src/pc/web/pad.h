@@ -1,6 +1,7 @@
-// A gamepad on the page: the browser's Gamepad API gives buttons and
-// directions; these turn them into key presses through the window's table
-// (pc::DefaultPadKeys) and the direction keys the player has bound.
+// A gamepad on the page, and the touch d-pad: the browser's Gamepad API and
+// the fingers give buttons and directions; these turn them into key presses
+// through the window's table (pc::DefaultPadKeys) and the direction keys the
+// player has bound.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,10 @@ void PadButton(int index, bool down);
 // let go. The key it presses is the one bound when it was pressed, so a key
 // bound anew while it is held is never left down.
 void PadDirection(int k, bool down);
-// Lets go of everything the pad holds (the page lost it, or was hidden).
+// The touch d-pad's direction `k`, as the gamepad's: it presses the bound
+// direction key, on a count of its own beside the gamepad's.
+void TouchDirection(int k, bool down);
+// Lets go of everything the pads hold (the page lost them, or was hidden).
 void PadReleaseAll();
 
 }  // namespace pc::web

@@ -29,14 +29,27 @@ var BasurixPage = (function () {
       pausedHow: 'Come back to this tab to go on', failed: 'BASURIX cannot go on: ',
       up: 'Up', down: 'Down', left: 'Left', right: 'Right',
       play: 'play', keyscreen: 'keys', leave: 'leave', pause: 'pause', sound: 'sound', accept: 'accept',
-      end: ['SEE YOU SOON', 'PRESS A KEY', 'OR TAP THE SCREEN', 'TO PLAY AGAIN'],
+      padKeys: 'Gamepad: \u271a move \u00b7 A play \u00b7 X keys \u00b7 B accept \u00b7 BACK leave \u00b7 ' +
+               'START pause \u00b7 Y sound',
+      picture: 'The game BASURIX', soundWaits: '\u266a Tap or press a key for sound',
+      lettersHow: '\u25b2\u25bc letter \u00b7 A or \u25b6 type it \u00b7 B done',
+      // The end, in the game's letters, by what the player holds.
+      endKeys: ['SEE YOU SOON', 'PRESS A KEY', 'OR CLICK', 'TO PLAY AGAIN'],
+      endTouch: ['SEE YOU SOON', 'TAP THE SCREEN', 'TO PLAY AGAIN'],
+      endPad: ['SEE YOU SOON', 'PRESS A BUTTON', 'TO PLAY AGAIN'],
+      endReplay: ['END OF', 'THE REPLAY'],
+      again: 'Watch again', playNow: 'Play',
       watching: 'Watching a replay: Space pause \u00b7 , . a frame \u00b7 - + speed \u00b7 \u2190 \u2192 10 s \u00b7 ' +
                 'PgUp PgDn lives \u00b7 Home start \u00b7 ESC leave',
       start: 'Start', lifeBack: 'Life before', back: '10 s back', stepBack: 'A frame back',
       playPause: 'Pause, go on', stepOn: 'A frame on', on: '10 s on', lifeOn: 'Next life',
       slower: 'Slower', faster: 'Faster',
       noReplay: 'the replay cannot be fetched: ',
-      language: 'ES', otherLanguage: 'Jugar en espa\u00f1ol'
+      language: 'ES', otherLanguage: 'Jugar en espa\u00f1ol',
+      notReplay: 'this file is not a replay of BASURIX',
+      badReplay: 'this replay is damaged and cannot be played: ',
+      emptyReplay: 'This replay is empty: it holds no game to watch.',
+      otherVersion: 'This replay was recorded with BASURIX %s, this page is %s: it may not play as it was played.'
     },
     es: {
       keys: '\u2190 \u2191 \u2192 \u2193 mover \u00b7 1 jugar \u00b7 ENTER aceptar \u00b7 ESC abandonar \u00b7 ' +
@@ -45,14 +58,26 @@ var BasurixPage = (function () {
       pausedHow: 'Vuelve a esta pesta\u00f1a para seguir', failed: 'BASURIX no puede seguir: ',
       up: 'Arriba', down: 'Abajo', left: 'Izquierda', right: 'Derecha',
       play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
-      end: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
+      padKeys: 'Mando: \u271a mover \u00b7 A jugar \u00b7 X teclas \u00b7 B aceptar \u00b7 BACK abandonar \u00b7 ' +
+               'START pausa \u00b7 Y sonido',
+      picture: 'El juego BASURIX', soundWaits: '\u266a Toca o pulsa una tecla para o\u00edr el sonido',
+      lettersHow: '\u25b2\u25bc letra \u00b7 A o \u25b6 escribirla \u00b7 B terminar',
+      endKeys: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O HAZ CLIC', 'PARA JUGAR OTRA VEZ'],
+      endTouch: ['HASTA PRONTO', 'TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
+      endPad: ['HASTA PRONTO', 'PULSA UN BOTON', 'PARA JUGAR OTRA VEZ'],
+      endReplay: ['FIN DE LA', 'GRABACION'],
+      again: 'Verla otra vez', playNow: 'Jugar',
       watching: 'Viendo una partida grabada: Espacio pausa \u00b7 , . una imagen \u00b7 - + velocidad \u00b7 ' +
                 '\u2190 \u2192 10 s \u00b7 RePag AvPag vidas \u00b7 Inicio principio \u00b7 ESC salir',
       start: 'Principio', lifeBack: 'Vida anterior', back: '10 s atr\u00e1s', stepBack: 'Una imagen atr\u00e1s',
       playPause: 'Pausa, seguir', stepOn: 'Una imagen adelante', on: '10 s adelante', lifeOn: 'Vida siguiente',
       slower: 'M\u00e1s lento', faster: 'M\u00e1s r\u00e1pido',
       noReplay: 'no se puede traer la partida grabada: ',
-      language: 'EN', otherLanguage: 'Play in English'
+      language: 'EN', otherLanguage: 'Play in English',
+      notReplay: 'este fichero no es una partida grabada de BASURIX',
+      badReplay: 'esta partida grabada est\u00e1 da\u00f1ada y no se puede ver: ',
+      emptyReplay: 'Esta partida grabada est\u00e1 vac\u00eda: no hay nada que ver.',
+      otherVersion: 'Esta partida se grab\u00f3 con BASURIX %s y esta p\u00e1gina es la %s: puede no verse como se jug\u00f3.'
     }
   };
   var kLanguage = 'basurix:language';
@@ -74,6 +99,9 @@ var BasurixPage = (function () {
   document.querySelectorAll('[data-title]').forEach(function (el) {
     el.title = word(el.getAttribute('data-title'));
     el.setAttribute('aria-label', el.title);
+  });
+  document.querySelectorAll('[data-label]').forEach(function (el) {
+    el.setAttribute('aria-label', word(el.getAttribute('data-label')));
   });
   document.getElementById('version').textContent = version;
   document.getElementById('language').addEventListener('click', function () {
@@ -322,7 +350,8 @@ var BasurixPage = (function () {
   function releaseAll() {
     held.forEach(function (h, code) { send(scanOf.get(code), false); });
     held.clear();
-    touches.clear();
+    fingers.clear();
+    letGoDirections();
     document.querySelectorAll('.pressed').forEach(function (el) { el.classList.remove('pressed'); });
   }
 
@@ -388,6 +417,7 @@ var BasurixPage = (function () {
     }
     if (audio.resume) audio.resume().catch(function () {});
     setInterval(audioClockGap, 50);
+    audio.addEventListener('statechange', soundHint);
     synthBytes.then(function (bytes) {
       if (audio.audioWorklet && typeof AudioWorkletNode === 'function') {
         return audio.audioWorklet.addModule(near('speaker-worklet.js')).then(function () {
@@ -418,6 +448,13 @@ var BasurixPage = (function () {
   ['keydown', 'keyup', 'pointerdown', 'pointerup', 'touchend', 'click'].forEach(function (type) {
     window.addEventListener(type, startAudio, true);
   });
+  // Until the browser lets the sound start, the page says how to start it:
+  // a pad's buttons and a lone modifier key do not.
+  var soundWaits = document.getElementById('soundhint');
+  function soundHint() {
+    soundWaits.hidden = (audio && audio.state === 'running') || ended || document.visibilityState === 'hidden';
+  }
+  soundHint();
 
   function speaker(hz, stamp) {
     speakerHz = hz;
@@ -484,19 +521,34 @@ var BasurixPage = (function () {
       }).catch(function () {});
     }
   }
-  fullscreenButton.addEventListener('click', toggleFullscreen);
-  canvas.addEventListener('dblclick', toggleFullscreen);
+  fullscreenButton.addEventListener('click', function (e) {
+    toggleFullscreen();
+    // Clicked, not reached with Tab: the game's ENTER and space stay the game's.
+    if (e.detail > 0) fullscreenButton.blur();
+  });
+  // A double tap of a finger is too easily made by chance.
+  canvas.addEventListener('dblclick', function () {
+    if (pointerKind === 'mouse') toggleFullscreen();
+  });
 
   // ---- Keyboard ------------------------------------------------------------------
   var swallowed = new Set();  // Enter keys taken by Alt+Enter: their release stays out
 
   function onKey(e, down) {
     if (e.target === typeBox && !e.code) return;  // a phone's keyboard: see typeBox
+    if (watchedToEnd) return;  // the end screen's buttons take the keys
     if (ended) {  // the program has ended: a key starts it again
       if (down && !e.repeat && !leaving) location.reload();
       return;
     }
-    if (e.target !== typeBox) setTouch(false);
+    // Tab moves between the page's buttons, and a button takes its own
+    // Space and Enter; every other key is the game's.
+    if (e.code === 'Tab' || (e.target.closest && e.target.closest('button') &&
+                             (e.code === 'Space' || e.code === 'Enter' || e.code === 'NumpadEnter'))) return;
+    if (e.target !== typeBox) {
+      setTouch(false);
+      usePad(false);
+    }
     var code = e.code;
     if ((code === 'Enter' || code === 'NumpadEnter') && (swallowed.has(code) || (down && e.altKey))) {
       e.preventDefault();
@@ -555,46 +607,67 @@ var BasurixPage = (function () {
   });
 
   // ---- Touch controls ------------------------------------------------------------
-  // Each finger holds at most one control, the one under it now: a finger
-  // slides from one direction of the pad to the next, and another finger
-  // taps a button meanwhile. Over the pad the direction is the finger's
-  // side of its centre, so its gaps and corners still steer.
-  var touches = new Map();  // pointerId -> the element it holds
-  var pressedAt = new Map();  // pointerId -> when it pressed that (ms)
+  // A finger belongs to the group it went down on until it lifts. On the
+  // d-pad it steers by its side of the pad's centre wherever it slides, and
+  // never presses a button; on a button it holds that button while it stays
+  // on it, and nothing else: ESC, which abandons a game, takes a tap of its
+  // own. Another finger taps a button meanwhile. The d-pad presses the bound
+  // direction keys, as a gamepad's d-pad does (the backend knows them).
+  var kTouchDirection = 0x4000;
+  var DPAD = {ArrowRight: 0, ArrowLeft: 1, ArrowUp: 2, ArrowDown: 3};  // as pc::BoundKey counts them
+  var dpadBox = document.getElementById('dpad');
+  // pointerId -> {dpad: on the d-pad, button: the button it went down on
+  // while it stays on it, el: the control it holds, at: when it pressed that (ms)}
+  var fingers = new Map();
+  var directionHolds = [0, 0, 0, 0];  // the fingers on each direction
   // The game looks at its keys once a frame: a tap shorter than two frames
   // is held that long, or the game could miss it.
   var kShortestTap = 30;
-  function letGo(code, heldFor) {
-    if (heldFor >= kShortestTap) hold(code, 'touch', false);
-    else setTimeout(function () { hold(code, 'touch', false); }, kShortestTap - heldFor);
-  }
-  function controlAt(x, y) {
-    var el = document.elementFromPoint(x, y);
-    var dpad = el && el.closest('#dpad');
-    if (dpad) {
-      var r = dpad.getBoundingClientRect();
-      var dx = x - (r.left + r.width / 2), dy = y - (r.top + r.height / 2);
-      if (Math.max(Math.abs(dx), Math.abs(dy)) < r.width * 0.1) return null;
-      var side = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft') : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
-      return dpad.querySelector('[data-key="' + side + '"]');
+  function pressControl(el, down) {
+    var code = el.getAttribute('data-key');
+    if (!(code in DPAD)) {
+      hold(code, 'touch', down);
+      return;
     }
-    return el && el.closest('.controls [data-key]');
+    var k = DPAD[code], was = directionHolds[k] > 0;
+    directionHolds[k] = Math.max(0, directionHolds[k] + (down ? 1 : -1));
+    if (was !== directionHolds[k] > 0) inputs.push(kTouchDirection | k << 1 | (down ? 1 : 0));
   }
-  function touchMoved(e) {
-    if (!touches.has(e.pointerId)) return;
-    var was = touches.get(e.pointerId);
+  function letGoDirections() {
+    for (var k = 0; k < 4; ++k) {
+      if (directionHolds[k] > 0) inputs.push(kTouchDirection | k << 1);
+      directionHolds[k] = 0;
+    }
+  }
+  function letGo(el, heldFor) {
+    if (heldFor >= kShortestTap) pressControl(el, false);
+    else setTimeout(function () { pressControl(el, false); }, kShortestTap - heldFor);
+  }
+  function dpadSide(x, y) {
+    var r = dpadBox.getBoundingClientRect();
+    var dx = x - (r.left + r.width / 2), dy = y - (r.top + r.height / 2);
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < r.width * 0.1) return null;
+    var side = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft') : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+    return dpadBox.querySelector('[data-key="' + side + '"]');
+  }
+  function fingerMoved(e) {
+    var finger = fingers.get(e.pointerId);
+    if (!finger) return;
+    var was = finger.el, now = null;
     var lifted = e.type === 'pointerup' || e.type === 'pointercancel';
-    var now = lifted ? null : controlAt(e.clientX, e.clientY);
-    if (lifted) touches.delete(e.pointerId);
-    else touches.set(e.pointerId, now);
+    if (lifted) fingers.delete(e.pointerId);
+    else if (finger.dpad) now = dpadSide(e.clientX, e.clientY);
+    else if (finger.button && finger.button.contains(document.elementFromPoint(e.clientX, e.clientY))) now = finger.button;
+    else finger.button = null;  // off its button for good
+    finger.el = now;
     if (now === was) return;
-    if (was) letGo(was.getAttribute('data-key'), e.timeStamp - (pressedAt.get(e.pointerId) || 0));
+    if (was) letGo(was, e.timeStamp - finger.at);
     if (now) {
-      hold(now.getAttribute('data-key'), 'touch', true);
+      pressControl(now, true);
       now.classList.add('pressed');
-      pressedAt.set(e.pointerId, e.timeStamp);
+      finger.at = e.timeStamp;
     }
-    if (was && Array.from(touches.values()).indexOf(was) < 0) was.classList.remove('pressed');
+    if (was && !Array.from(fingers.values()).some(function (f) { return f.el === was; })) was.classList.remove('pressed');
   }
   // The theatre's buttons press its keys as the touch controls press theirs.
   document.querySelectorAll('#theatre [data-key]').forEach(function (b) {
@@ -608,31 +681,43 @@ var BasurixPage = (function () {
       var up = function (u) {
         window.removeEventListener('pointerup', up, true);
         window.removeEventListener('pointercancel', up, true);
-        letGo(code, u.timeStamp - at);
+        var heldFor = u.timeStamp - at;
+        if (heldFor >= kShortestTap) hold(code, 'touch', false);
+        else setTimeout(function () { hold(code, 'touch', false); }, kShortestTap - heldFor);
       };
       window.addEventListener('pointerup', up, true);
       window.addEventListener('pointercancel', up, true);
     });
+    b.addEventListener('touchstart', function (e) { e.preventDefault(); }, {passive: false});
   });
   document.querySelectorAll('.controls').forEach(function (area) {
     area.addEventListener('pointerdown', function (e) {
+      if (e.target.closest('#typekey')) return;
       e.preventDefault();
       if (ended) return;
-      touches.set(e.pointerId, null);
-      touchMoved(e);
+      var dpad = area === dpadBox;
+      var el = dpad ? null : e.target.closest('[data-key]');
+      if (!dpad && !el) return;  // between the buttons
+      fingers.set(e.pointerId, {dpad: dpad, button: el, el: null, at: e.timeStamp});
+      fingerMoved(e);
     });
+    // A touch the page takes at once: with no listener of its own that may
+    // cancel it, the browser holds the page's timers back while it decides
+    // what the touch is, and a quick tap ends before the game looks.
+    area.addEventListener('touchstart', function (e) {
+      if (!e.target.closest('#typekey')) e.preventDefault();
+    }, {passive: false});
     area.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   });
   ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
-    window.addEventListener(type, touchMoved, true);
+    window.addEventListener(type, fingerMoved, true);
   });
+  var pointerKind = 'mouse';  // of the latest pointer down
   window.addEventListener('pointerdown', function (e) {
+    pointerKind = e.pointerType;
     if (e.pointerType === 'touch') setTouch(true);
+    usePad(false);
   }, true);
-  // The program has ended: a tap or a click starts it again.
-  window.addEventListener('pointerup', function (e) {
-    if (ended && !leaving && e.target !== fullscreenButton && e.target.id !== 'language') location.reload();
-  });
 
   // ---- Gamepads ------------------------------------------------------------------
   // The standard layout's buttons by SDL's names, as the window's table
@@ -644,6 +729,50 @@ var BasurixPage = (function () {
   var kDeadZone = 0.5;
   var padIndex = new Map();  // button name -> index in the backend's table
   var padButtons = new Map(), padDirections = [false, false, false, false];
+
+  // A pad in use: the line under the picture names its buttons, and the
+  // name entry takes letters from its d-pad (pollPads).
+  var padInUse = false;
+  var keysLine = document.getElementById('keys');
+  function usePad(on) {
+    if (on === padInUse) return;
+    padInUse = on;
+    if (!replayUrl && !keysLine.classList.contains('failed')) keysLine.textContent = word(on ? 'padKeys' : 'keys');
+    showLetters();
+  }
+
+  // ---- The name entry with a pad -------------------------------------------------
+  // A pad has no letters: while the game waits for a name, its d-pad goes
+  // through the letters and digits, as arcade games do, and A or right types
+  // the one shown into the game, as its key would (B is ENTER, as always).
+  // The keyboard's keys reach the game as ever.
+  var LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
+  var kNameLength = 8;  // what the game takes
+  var entryName = null;  // the name typed so far while the game waits for one
+  var letterAt = 0;
+  var letters = document.getElementById('letters'), letterShown = document.getElementById('letter');
+  function lettersOn() { return entryName !== null && padInUse && !ended; }
+  function showLetters() {
+    letters.hidden = !lettersOn() || entryName.length >= kNameLength;
+    letterShown.textContent = LETTERS[letterAt];
+  }
+  function nameEntry(name) {
+    if (name === null && document.activeElement === typeBox) typeBox.blur();  // the phone's keyboard goes away
+    entryName = name;
+    showLetters();
+  }
+  // A d-pad direction or the A button while the letters are shown: true
+  // when taken for them.
+  function letterInput(what) {
+    if (!lettersOn()) return false;
+    if (what === 2 || what === 3) letterAt = (letterAt + (what === 2 ? 1 : LETTERS.length - 1)) % LETTERS.length;
+    if ((what === 0 || what === 'a') && entryName.length < kNameLength) {
+      var c = LETTERS[letterAt];
+      tap(c >= 'A' ? 'Key' + c : 'Digit' + c);
+    }
+    showLetters();
+    return true;
+  }
 
   function pollPads() {
     if (!navigator.getGamepads || hidden()) return;
@@ -669,34 +798,59 @@ var BasurixPage = (function () {
       if (y < -kDeadZone) dirs[2] = true;
       if (y > kDeadZone) dirs[3] = true;
     }
-    var used = false;
+    // A press makes the pad the one in use before it counts, so that the
+    // letters take it in the name entry.
+    var used = dirs.some(function (d, k) { return d && !padDirections[k]; });
+    buttons.forEach(function (on, name) { if (!padButtons.get(name)) used = true; });
+    if (used) {
+      setTouch(false);
+      usePad(true);
+      startAudio();
+      soundHint();
+    }
+    // What went to the game goes up there; a press the letters took, not.
     padIndex.forEach(function (index, name) {
       var now = !!buttons.get(name);
       if (now === !!padButtons.get(name)) return;
       padButtons.set(name, now);
-      if (now) used = true;
-      if (!ended) inputs.push(kPadButton | index << 1 | (now ? 1 : 0));
-      else if (now && !leaving) location.reload();
+      if (ended) {
+        if (now && !leaving && !watchedToEnd) location.reload();
+        return;
+      }
+      if (now && name === 'a' && letterInput('a')) return;
+      if (now || padSent.has(name)) inputs.push(kPadButton | index << 1 | (now ? 1 : 0));
+      if (now) padSent.add(name);
+      else padSent.delete(name);
     });
     for (var k = 0; k < 4; ++k) {
       if (dirs[k] === padDirections[k]) continue;
       padDirections[k] = dirs[k];
-      if (dirs[k]) used = true;
-      if (!ended) inputs.push(kPadDirection | k << 1 | (dirs[k] ? 1 : 0));
-    }
-    if (used) {
-      setTouch(false);
-      startAudio();
+      if (ended) continue;
+      if (dirs[k] && letterInput(k)) continue;
+      if (dirs[k] || directionSent[k]) inputs.push(kPadDirection | k << 1 | (dirs[k] ? 1 : 0));
+      directionSent[k] = dirs[k];
     }
   }
+  var padSent = new Set(), directionSent = [false, false, false, false];
 
   // ---- A hidden page -------------------------------------------------------------
   // The backend pauses the game at its next frame while the page is hidden,
   // as the window does when it loses focus; the sound stops with it.
   function hidden() { return document.visibilityState === 'hidden' && !leaving; }
+  // A phone may drop a page in the background without a word (no pagehide):
+  // the name typed so far is kept as the page goes out of sight, and the
+  // entry goes on when it comes back.
+  var keepingName = false;
   document.addEventListener('visibilitychange', function () {
-    if (hidden()) releaseAll();
+    if (hidden()) {
+      releaseAll();
+      if (entryName !== null && !ended) {
+        keepingName = true;
+        try { _basurix_keep_name(); } finally { keepingName = false; }
+      }
+    }
     if (audio) hidden() ? audio.suspend() : audio.resume().catch(function () {});
+    soundHint();
   });
 
   // ---- The game's waits ------------------------------------------------------------
@@ -762,10 +916,9 @@ var BasurixPage = (function () {
       for (var i = 0; i < localStorage.length; ++i) {
         var key = localStorage.key(i);
         if (key.indexOf(kStore) !== 0) continue;
-        var text = atob(localStorage.getItem(key));
-        var bytes = new Uint8Array(text.length);
-        for (var k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
-        FS.writeFile(dir + '/' + key.slice(kStore.length), bytes);
+        var name = key.slice(kStore.length), text = atob(localStorage.getItem(key));
+        FS.writeFile(dir + '/' + name, textBytes(text));
+        synced[name] = text;
       }
     } catch (e) {
       console.warn('basurix: the high scores of earlier visits cannot be read: ' + e);
@@ -822,20 +975,137 @@ var BasurixPage = (function () {
     };
   }
 
-  function persist() {
+  // Two tabs of the page share the storage: a save re-reads what is stored
+  // and merges this tab's changes into it, under a lock the tabs share (Web
+  // Locks), so that neither loses the other's score or undoes its keys.
+  // `synced` holds each file as this tab's game last saw it; what the game
+  // changed since is what the merge carries over. The save made as the page
+  // goes away is merged at once, with no lock: there is no time to wait.
+  var synced = {};  // name -> the file's text (latin1), as the game last saw it
+
+  function fileText(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return text;
+  }
+  function textBytes(text) {
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  function stored(name) {
+    var b64 = localStorage.getItem(kStore + name);
+    return b64 === null ? null : atob(b64);
+  }
+
+  // The score table: five rows of 14 bytes (scores/fichero.cpp), best first,
+  // a row's score the little-endian int32 after its 10-byte name. The rows
+  // this tab's game put in go in, those it pushed out go out, the other
+  // tab's stay; a new row goes above the rows of the same score, as the
+  // game puts it.
+  var kRow = 14, kRows = 5;
+  function rows(text) {
+    var out = [];
+    for (var i = 0; i < kRows; ++i) out.push(text.substr(i * kRow, kRow));
+    return out;
+  }
+  function rowScore(row) {
+    return (row.charCodeAt(10) | row.charCodeAt(11) << 8 | row.charCodeAt(12) << 16 | row.charCodeAt(13) << 24);
+  }
+  function without(list, taken) {
+    var rest = list.slice();
+    taken.forEach(function (r) {
+      var at = rest.indexOf(r);
+      if (at >= 0) rest.splice(at, 1);
+    });
+    return rest;
+  }
+  function mergeTable(now, base, ours) {
+    var size = kRow * kRows;
+    if (now === null || now.length !== size || ours.length !== size) return ours;
+    // A table made from none was the game's own first one: five equal rows,
+    // four of which are still in it.
+    if (base === undefined) {
+      var count = new Map();
+      rows(ours).forEach(function (r) { count.set(r, (count.get(r) || 0) + 1); });
+      var most = rows(ours).reduce(function (a, r) { return count.get(r) > count.get(a) ? r : a; });
+      base = new Array(kRows + 1).join(most);
+    }
+    if (base.length !== size) return ours;
+    var added = without(rows(ours), rows(base)), gone = without(rows(base), rows(ours));
+    var merged = added.concat(without(rows(now), gone)).map(function (r, i) { return {r: r, i: i}; });
+    merged.sort(function (a, b) { return rowScore(b.r) - rowScore(a.r) || a.i - b.i; });
+    return merged.slice(0, kRows).map(function (m) { return m.r; }).join('');
+  }
+
+  // The settings: `key = value` lines; the entries this tab changed, added
+  // or removed, on what is stored.
+  function entries(text) {
+    var out = new Map();
+    text.split('\n').forEach(function (line) {
+      var m = /^\s*([^#=\s][^=]*?)\s*=/.exec(line);
+      if (m) out.set(m[1], line);
+    });
+    return out;
+  }
+  function mergeSettings(now, base, ours) {
+    if (now === null) return ours;
+    // Made from none, at the start: the defaults, which are no change of
+    // this tab's player over another tab's file.
+    if (base === undefined) return now;
+    var b = entries(base), o = entries(ours), n = entries(now);
+    var lines = now.split('\n');
+    o.forEach(function (line, key) {
+      if (b.get(key) === line) return;
+      var at = n.has(key) ? lines.indexOf(n.get(key)) : -1;
+      if (at >= 0) lines[at] = line;
+      else lines.splice(lines.length && lines[lines.length - 1] === '' ? lines.length - 1 : lines.length, 0, line);
+    });
+    b.forEach(function (line, key) {
+      if (o.has(key) || !n.has(key)) return;
+      var at = lines.indexOf(n.get(key));
+      if (at >= 0) lines.splice(at, 1);
+    });
+    return lines.join('\n');
+  }
+
+  // `entryGoesOn`: the name entry is saved as typed so far and goes on, its
+  // table still the one the game read; else the game reads its table anew
+  // at its next use, and gets the merged one.
+  function persist(entryGoesOn) {
     if (!saveDir) return;
+    var ours = {};
     try {
       FS.readdir(saveDir).forEach(function (name) {
         var path = saveDir + '/' + name;
-        if (!FS.isFile(FS.stat(path).mode)) return;
-        var bytes = FS.readFile(path), text = '';
-        for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-        localStorage.setItem(kStore + name, btoa(text));
+        if (FS.isFile(FS.stat(path).mode)) ours[name] = fileText(FS.readFile(path));
       });
-      ++saves;
     } catch (e) {
       console.warn('basurix: the high scores cannot be kept: ' + e);
+      return;
     }
+    var write = function () {
+      try {
+        Object.keys(ours).forEach(function (name) {
+          if (ours[name] === synced[name]) return;
+          var now = stored(name), base = synced[name];
+          var merged = name === 'zampi.sco' ? mergeTable(now, base, ours[name]) :
+                       name === kSettings ? mergeSettings(now, base, ours[name]) : ours[name];
+          localStorage.setItem(kStore + name, btoa(merged));
+          if (name === 'zampi.sco' && !entryGoesOn && merged !== ours[name]) {
+            FS.writeFile(saveDir + '/' + name, textBytes(merged));
+            synced[name] = merged;
+          } else {
+            synced[name] = ours[name];
+          }
+        });
+        ++saves;
+      } catch (e) {
+        console.warn('basurix: the high scores cannot be kept: ' + e);
+      }
+    };
+    if (leaving || entryGoesOn || !navigator.locks) write();
+    else navigator.locks.request('basurix-files', write);
   }
 
   // ---- Offline -------------------------------------------------------------------
@@ -858,13 +1128,14 @@ var BasurixPage = (function () {
 
   // ---- The end ---------------------------------------------------------------------
   // ESC on the menu ends the program: a screen in the game's own letters
-  // (its font sheet, letras.raw) says how to play again.
-  function endScreen() {
+  // (its font sheet, letras.raw) says how to play again, in the words of what
+  // the player holds.
+  var endLines = [];
+  function endScreen(lines) {
     var font = null;
     try { font = FS.readFile('/data/letras.raw'); } catch (e) {}
     var w = 320, h = 200, px = new Uint8Array(w * h * 4);
     for (var i = 3; i < px.length; i += 4) px[i] = 255;
-    var lines = word('end');
     var top = Math.round((h - 16 * lines.length - 10 * (lines.length - 1)) / 2);
     lines.forEach(function (line, n) {
       var x0 = Math.round((w - 16 * line.length) / 2), y0 = top + 26 * n;
@@ -889,6 +1160,7 @@ var BasurixPage = (function () {
       }
     });
     hand(px, w, h);
+    endLines = lines;
     if (!font) fail(lines.join(' '));
   }
 
@@ -896,6 +1168,76 @@ var BasurixPage = (function () {
     var line = document.getElementById('keys');
     line.textContent = word('failed') + what;
     line.classList.add('failed');
+  }
+  // The program has ended: a tap or a click starts it again.
+  window.addEventListener('pointerup', function (e) {
+    if (ended && !leaving && !watchedToEnd && e.target !== fullscreenButton && e.target.id !== 'language') location.reload();
+  });
+  function programEnded() {
+    ended = true;
+    releaseAll();
+    inputs.length = 0;
+    if (!leaving) endScreen(word(touchUi ? 'endTouch' : padInUse ? 'endPad' : 'endKeys'));
+    soundHint();
+  }
+
+  // ---- The end of a watched replay -------------------------------------------------
+  // Its quit stops the game where the player stopped it; the page says so and
+  // offers to watch it again or to play (the page without the replay).
+  var watchedToEnd = false;
+  var replayEnd = document.getElementById('replayend');
+  document.getElementById('again').addEventListener('click', function () { location.reload(); });
+  document.getElementById('play').addEventListener('click', function () {
+    var u = new URL(location.href);
+    u.searchParams.delete('replay');
+    location.href = u.href;
+  });
+  function replayOver(why) {
+    ended = watchedToEnd = true;
+    releaseAll();
+    inputs.length = 0;
+    if (why) {
+      var line = document.getElementById('keys');
+      line.textContent = why;
+      line.classList.add('failed');
+    }
+    endScreen(word('endReplay'));
+    soundHint();
+    replayEnd.hidden = false;
+    document.getElementById('again').focus();
+  }
+  // What the page tells of a replay before it is played: a file that is no
+  // replay or is damaged stops here, in the player's words; one of another
+  // version plays, said under the picture. Returns false when it cannot play.
+  function checkReplay(text) {
+    var first = text.split('\n', 1)[0].replace(/\r$/, '');
+    var head = /^# basurix (\S+) data \S+$/.exec(first);
+    if (!head) {
+      replayOver(word('failed') + word('notReplay'));
+      return false;
+    }
+    var events = text.split('\n').filter(function (l) { return l.trim() && l.charAt(0) !== '#'; });
+    if (!events.length) {
+      replayOver(word('emptyReplay'));
+      return false;
+    }
+    if (head[1] !== version) {
+      var mark = document.getElementById('keys');
+      mark.textContent = word('watching') + '. ' + word('otherVersion').replace('%s', head[1]).replace('%s', version);
+    }
+    return true;
+  }
+  // The program's own reason, when it refused the replay (its lines on
+  // stderr), with the name of the replay for the program's file.
+  var lastError = '';
+  function printErr(line) {
+    console.warn(line);
+    if (/^basurix: /.test(line)) lastError = line.slice(9);
+  }
+  function notStarted() {
+    if (!replayUrl || scanOf.size || ended) return;
+    var name = replayUrl.split('/').pop().split('?')[0] || replayUrl;
+    replayOver(word('failed') + word('badReplay') + lastError.split('/tmp/watch.keys').join(name));
   }
 
   // ---- The browser test's window into the page -------------------------------------
@@ -929,6 +1271,11 @@ var BasurixPage = (function () {
         return n + s.pieces.reduce(function (m, p, i) { return i % 2 ? m + p.length : m; }, 0);
       }, first ? first.length : 0)};
     },
+    replayOver: function () { return watchedToEnd; },
+    entry: function () { return entryName; },
+    endLines: function () { return endLines; },
+    soundWaits: function () { return !soundWaits.hidden; },
+    letters: function () { return letters.hidden ? null : letterShown.textContent; },
     offlineReady: offlineReady,
     cacheName: cacheName
   };
@@ -948,17 +1295,17 @@ var BasurixPage = (function () {
     paused: function (on) { overlay.hidden = !on; },
     sleep: sleep,
     mountSaves: mountSaves,
-    persist: persist,
+    persist: function () { persist(keepingName); },
+    entry: nameEntry,
     takeOver: takeOver,
     saveDir: '/save/basurix',  // web_backend.cpp's kSaveDir
     lang: lang,
     settingsFile: kSettings,
-    ended: function () {
-      ended = true;
-      releaseAll();
-      inputs.length = 0;
-      if (!leaving) endScreen();
-    },
+    ended: programEnded,
+    replayOver: function () { replayOver(''); },
+    checkReplay: checkReplay,
+    printErr: printErr,
+    notStarted: notStarted,
     fail: fail,
     words: word
   };
@@ -982,8 +1329,13 @@ if (BasurixPage.replayUrl) {
       if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
       return r.text();
     }).then(function (text) {
+      if (!BasurixPage.checkReplay(text)) return;
       FS.writeFile('/tmp/watch.keys', text);
       removeRunDependency('replay');
     }).catch(function (e) { BasurixPage.fail(BasurixPage.words('noReplay') + e.message); });
   });
 }
+// The program's lines on stderr go to the console; a replay it refused is
+// said on the page.
+Module['printErr'] = BasurixPage.printErr;
+(Module['postRun'] = Module['postRun'] || []).push(BasurixPage.notStarted);

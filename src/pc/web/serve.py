@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Serves the web page (build/web) as a static host should: each file's
 gzipped copy (FILE.gz, made by assemble.mjs) to a browser that takes gzip,
-the page itself, its worker and manifest never cached (a new build shows at
-the next visit), and the files named by their contents cached for a year.
+the page itself, its worker and manifest never cached without asking (a new
+build shows at the next visit), the files named by their contents cached for
+a year; every answer with its validators (ETag, Last-Modified), so that a
+browser asking again about a file it has gets "304 Not Modified".
 
     python3 serve.py [--dir build/web] [--port 8000] [--bind 127.0.0.1]
 """
 import argparse
+import email.utils
 import http.server
 import os
 import re
@@ -24,6 +27,9 @@ TYPES = {
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    # Keep-alive: a page's dozen files over one or two connections.
+    protocol_version = "HTTP/1.1"
+
     def send_head(self):
         path = self.translate_path(self.path)
         if os.path.isdir(path):
@@ -40,16 +46,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         except OSError:
             self.send_error(404)
             return None
-        self.send_response(200)
-        self.send_header("Content-Type", TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
-        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
-        if zipped:
-            self.send_header("Content-Encoding", "gzip")
+        st = os.fstat(f.fileno())
+        # The file served (gzipped or not) by its size and time of change.
+        etag = f'"{st.st_size:x}-{st.st_mtime_ns:x}{"-gz" if zipped else ""}"'
+        modified = email.utils.formatdate(st.st_mtime, usegmt=True)
+        asked = self.headers.get("If-None-Match")
+        if asked is not None:
+            fresh = etag in [t.strip() for t in asked.split(",")] or asked.strip() == "*"
+        else:
+            since = self.headers.get("If-Modified-Since")
+            try:
+                fresh = since is not None and int(st.st_mtime) <= email.utils.parsedate_to_datetime(since).timestamp()
+            except (TypeError, ValueError, OverflowError):
+                fresh = False
+        self.send_response(304 if fresh else 200)
+        self.send_header("ETag", etag)
+        self.send_header("Last-Modified", modified)
         self.send_header("Vary", "Accept-Encoding")
         if VERSIONED.search(path):
             self.send_header("Cache-Control", "public, max-age=31536000, immutable")
         else:
             self.send_header("Cache-Control", "no-cache")
+        if fresh:
+            f.close()
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
+        self.send_header("Content-Type", TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
+        self.send_header("Content-Length", str(st.st_size))
+        if zipped:
+            self.send_header("Content-Encoding", "gzip")
         self.end_headers()
         return f
 

@@ -6,8 +6,12 @@
 const CACHE = '%CACHE%';
 const FILES = %FILES%;
 
+// The files a first visit has fetched already are taken from the browser's
+// own cache, not fetched again.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'force-cache'}))))
+      .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
@@ -16,12 +20,46 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// The cache first (the page's address with any query is the page), then the
-// network for anything else.
+// The page (its address with any query) and its manifest from the network
+// first, so that a new build is what a visit gets, and from the cache when
+// there is no network, or none within a few seconds. The files named by
+// their contents never change: the cache first.
+const kPatience = 4000;  // ms
+function networkFirst(request, key) {
+  return caches.open(CACHE).then((cache) => new Promise((resolve, reject) => {
+    let done = false;
+    const fromCache = () => cache.match(key, {ignoreSearch: true}).then((hit) => {
+      if (done) return;
+      if (hit) {
+        done = true;
+        resolve(hit);
+      }
+      return hit;
+    });
+    const timer = setTimeout(fromCache, kPatience);
+    fetch(request).then((r) => {
+      clearTimeout(timer);
+      if (!done) {
+        done = true;
+        resolve(r);
+      }
+    }, (e) => {
+      clearTimeout(timer);
+      fromCache().then((hit) => hit || done || reject(e));
+    });
+  }));
+}
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(caches.open(CACHE)
-      .then((cache) => cache.match(request, {ignoreSearch: request.mode === 'navigate'}))
-      .then((hit) => hit || fetch(request)));
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  const scope = new URL(self.registration.scope);
+  if (request.mode === 'navigate') {
+    event.respondWith(networkFirst(request, scope.href));
+  } else if (url.pathname.endsWith('/manifest.webmanifest')) {
+    event.respondWith(networkFirst(request, request));
+  } else {
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match(request)).then((hit) => hit || fetch(request)));
+  }
 });

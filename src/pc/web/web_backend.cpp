@@ -14,6 +14,7 @@
 #include "pc/pad.h"
 #include "pc/pc.h"
 #include "pc/synth.h"
+#include "pc/run.h"
 #include "pc/web/keymap.h"
 #include "pc/web/pad.h"
 
@@ -27,7 +28,8 @@ EM_JS(void, basurix_present, (const uint8_t* rgba, int w, int h, double frame, i
   BasurixPage.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, frame, retrace);
 });
 // The page's input as numbers: a keyboard byte (0..255), a pad's button or
-// direction (kPadButton, kPadDirection), or -1 when nothing waits.
+// direction or the touch d-pad's direction (kPadButton, kPadDirection,
+// kTouchDirection), or -1 when nothing waits.
 EM_JS(int, basurix_next_input, (), { return BasurixPage.nextInput(); });
 // The speaker at `hz` (0: off) from `stamp`, the page's clock (ms) of the
 // frame it belongs to.
@@ -52,10 +54,14 @@ EM_JS(void, basurix_sleep, (double ms), {
   Asyncify.handleSleep(function(wakeUp) { BasurixPage.sleep(ms, wakeUp); });
 });
 EM_JS(void, basurix_ended, (), { BasurixPage.ended(); });
+EM_JS(void, basurix_replay_over, (), { BasurixPage.replayOver(); });
+// The name entry: the name typed so far, or null when it has ended.
+EM_JS(void, basurix_entry, (const char* name), { BasurixPage.entry(name ? UTF8ToString(name) : null); });
 EM_JS(void, basurix_fail, (const char* what), { BasurixPage.fail(UTF8ToString(what)); });
 
-constexpr int kPadButton = 0x1000;     // | index << 1 | down
-constexpr int kPadDirection = 0x2000;  // | k << 1 | down
+constexpr int kPadButton = 0x1000;       // | index << 1 | down
+constexpr int kPadDirection = 0x2000;    // | k << 1 | down
+constexpr int kTouchDirection = 0x4000;  // | k << 1 | down
 // The pointer over the picture: | held << 18 | y << 9 | x, in its 320x200
 // pixels (511, 511: away from it).
 constexpr int kPointer = 0x100000;
@@ -86,6 +92,7 @@ class WebBackend final : public Backend {
   // Deadlines are counted from `base_` on the browser's clock, so the timer's
   // whole milliseconds never add up: the mean period stays 1/70.086 s.
   void WaitFrame() override {
+    NoticeNameEntry();
     if (basurix_hidden()) PauseWhileHidden();
     double now = emscripten_get_now();
     if (!paced_) {
@@ -121,6 +128,8 @@ class WebBackend final : public Backend {
         PadButton((in & 0xFFF) >> 1, in & 1);
       } else if (in & kPadDirection) {
         PadDirection((in & 0xFFF) >> 1, in & 1);
+      } else if (in & kTouchDirection) {
+        TouchDirection((in & 0xFFF) >> 1, in & 1);
       }
     }
   }
@@ -129,12 +138,23 @@ class WebBackend final : public Backend {
   // entry) still draws: the display shows its memory all the time, so the
   // picture is shown again once a frame's time has passed.
   void Yield() override {
+    NoticeNameEntry();
     if (emscripten_get_now() - shown_ >= kPeriod) {
       int w = 0, h = 0;
       std::vector<uint32_t> px = Snapshot(&w, &h);
       Show(px.data(), w, h, false);
     }
     basurix_sleep(1);
+  }
+
+  // The only end of a run from a wait on the page is a watched replay's
+  // quit. This build cannot unwind the game to its main (it has no
+  // exceptions): the game stays where it stopped, silent, and the page
+  // offers to watch the replay again or to play.
+  void Ending() override {
+    SpeakerChanged(0);
+    basurix_replay_over();
+    for (;;) basurix_sleep(3.6e6);
   }
 
   void SpeakerChanged(double hz) override {
@@ -159,6 +179,16 @@ class WebBackend final : public Backend {
     paced_ = false;
   }
 
+  // The page follows the name entry: a gamepad's letters, the phone's
+  // keyboard put away at its end.
+  void NoticeNameEntry() {
+    const char* name = NameInEntry();
+    if ((name != nullptr) == in_entry_ && (!name || entry_ == name)) return;
+    in_entry_ = name != nullptr;
+    entry_ = name ? name : "";
+    basurix_entry(name);
+  }
+
   void Show(const uint32_t* pixels, int w, int h, bool retrace) {
     size_t n = static_cast<size_t>(w) * h;
     rgba_.resize(n);
@@ -176,6 +206,8 @@ class WebBackend final : public Backend {
 
   std::vector<uint32_t> rgba_;
   pc::SpeakerClock speaker_clock_;
+  bool in_entry_ = false;
+  std::string entry_;
   double shown_ = 0;
   double base_ = 0;
   uint64_t frames_ = 0;
@@ -207,3 +239,7 @@ std::unique_ptr<Backend> Create(const BackendOptions&, std::string*) {
 }
 
 }  // namespace pc::web
+
+// The page, as it may be dropped in the background: the name entry's table
+// kept with the name typed so far, the entry going on. 0 outside an entry.
+extern "C" EMSCRIPTEN_KEEPALIVE int basurix_keep_name() { return pc::KeepNameSoFar() ? 1 : 0; }
