@@ -430,17 +430,18 @@ async function desk() {
   const same = made.filter(([n, b]) => b && Buffer.from(b).equals(fs.readFileSync(path.join(args.data, n))));
   check(same.length === made.length, `the page's data is the native build's (${same.map((m) => m[0]).join(', ')})`);
 
-  // The keyboard reaches the page's button: Tab moves to it, Space and
-  // Enter press it (and never reach the game).
+  // The keyboard reaches the page's button: Tab moves to it, Space presses
+  // it (and never reaches the game); Alt+Enter comes back.
   await t.waitFrame(480, 30000);
   await hold(page, 'Tab', 60);
   const focused = await page.evaluate(() => document.activeElement.id);
   await hold(page, 'Space', 60);
   const bySpace = await until('full screen', () => page.evaluate(() => !!document.fullscreenElement), 5000).catch(() => false);
+  await page.keyboard.down('Alt');
   await hold(page, 'Enter', 60);
-  const byEnter = await until('window again', () => page.evaluate(() => !document.fullscreenElement), 5000).catch(() => false);
-  check(focused === 'fullscreen' && bySpace && byEnter,
-        `Tab reaches the full-screen button (${focused}), Space on it goes full screen, Enter comes back`);
+  await page.keyboard.up('Alt');
+  const back = await until('window again', () => page.evaluate(() => !document.fullscreenElement), 5000).catch(() => false);
+  check(focused === "fullscreen" && bySpace && back, `Tab reaches the full-screen button (${focused}), Space on it goes full screen (${bySpace}), Alt+Enter comes back (${back})`);
   await page.evaluate(() => document.activeElement.blur());
 
   // Full screen: Alt+Enter in and out (the Enter never reaches the game),
@@ -1045,6 +1046,7 @@ async function keysKept() {
     return {x: b.left + b.width / 2, y: b.top + b.height / 2};
   });
   const cdp = await t.context.newCDPSession(page);
+  await until('the game in play', async () => (await t.passes()).length > 0, 20000);
   const before = (await t.passes()).length;
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: left.x, y: left.y, id: 1}]});
   await sleep(400);
@@ -1104,6 +1106,19 @@ async function twoTabs() {
   const tab = (page) => ({
     frame: () => page.evaluate(() => window.basurix ? window.basurix.frame() : 0),
     entry: () => page.evaluate(() => window.basurix.entry()),
+    // A game started (again, until it starts: the menu may be fading in).
+    play: async () => {
+      const trace = async () => {
+        const bytes = await page.evaluate(() => window.basurix.readFile('/tmp/trace.jsonl'));
+        return bytes ? Buffer.from(bytes).toString('latin1') : '';
+      };
+      await until('a game', async () => {
+        if (/"ev":"pass"/.test(await trace())) return true;
+        await hold(page, 'Digit1', 120);
+        await sleep(1500);
+        return false;
+      }, 40000);
+    },
   });
   const A = tab(t.page), B = tab(b);
   await t.page.goto(url);
@@ -1121,15 +1136,10 @@ async function twoTabs() {
     await hold(t.page, key, 80);
   }
   // Both play and leave their game at once; each comes to its name entry.
-  await until('the menu again', async () => {
-    const f = await A.frame();
-    await sleep(200);
-    return (await A.frame()) > f;
-  }, 20000);
-  for (const page of [t.page, b]) await hold(page, 'Digit1', 120);
-  await sleep(6000);
+  await Promise.all([A.play(), B.play()]);
   for (const page of [t.page, b]) await hold(page, 'Escape', 120);
   for (const x of [A, B]) await until('the name entry', async () => (await x.entry()) !== null, 40000);
+  check(await b.evaluate(() => document.visibilityState === 'visible'), 'both tabs are in sight, and play');
   for (const key of ['a', 'a', 'a', 'Enter']) await hold(t.page, key, 60);
   await until('A\'s save', () => t.page.evaluate(() => window.basurix.saves() >= 2), 10000).catch(() => null);
   // Tab B types its name in its text box, as a phone does, and ends with ENTER.

@@ -861,7 +861,7 @@ var BasurixPage = (function () {
     var s = {wakeUp: wakeUp};
     s.timer = setTimeout(function () {
       if (sleeper === s) sleeper = null;
-      wakeUp();
+      resume(wakeUp);
     }, ms);
     sleeper = s;
   }
@@ -870,8 +870,19 @@ var BasurixPage = (function () {
     if (!s) return false;
     sleeper = null;
     clearTimeout(s.timer);
-    s.wakeUp();
+    resume(s.wakeUp);
     return true;
+  }
+  // A watched replay's quit ends the run with an exception, which this build
+  // cannot catch on its way to the program's main: it comes out here, after
+  // the backend has said the replay is over (replayOver), and ends nothing
+  // more. Anything else is a fault, and goes on to the browser.
+  function resume(wakeUp) {
+    try {
+      wakeUp();
+    } catch (e) {
+      if (!watchedToEnd) throw e;
+    }
   }
 
   // The page going away (closed, reloaded, left) is the window closed: a
@@ -1131,7 +1142,7 @@ var BasurixPage = (function () {
   // (its font sheet, letras.raw) says how to play again, in the words of what
   // the player holds.
   var endLines = [];
-  function endScreen(lines) {
+  function endScreen(lines, quiet) {
     var font = null;
     try { font = FS.readFile('/data/letras.raw'); } catch (e) {}
     var w = 320, h = 200, px = new Uint8Array(w * h * 4);
@@ -1161,7 +1172,7 @@ var BasurixPage = (function () {
     });
     hand(px, w, h);
     endLines = lines;
-    if (!font) fail(lines.join(' '));
+    if (!font && !quiet) fail(lines.join(' '));
   }
 
   function fail(what) {
@@ -1201,7 +1212,7 @@ var BasurixPage = (function () {
       line.textContent = why;
       line.classList.add('failed');
     }
-    endScreen(word('endReplay'));
+    endScreen(word('endReplay'), !!why);
     soundHint();
     replayEnd.hidden = false;
     document.getElementById('again').focus();

@@ -7,11 +7,17 @@ const CACHE = '%CACHE%';
 const FILES = %FILES%;
 
 // The files a first visit has fetched already are taken from the browser's
-// own cache, not fetched again.
+// own cache, not fetched again: the page too, by the address it was
+// visited at (with its query), kept as the page's ('./').
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'force-cache'}))))
-      .then(() => self.skipWaiting()));
+  event.waitUntil(self.clients.matchAll({type: 'window', includeUncontrolled: true}).then((pages) => {
+    const visited = pages.map((c) => new URL(c.url)).find((u) => u.pathname === new URL('./', self.location).pathname);
+    return caches.open(CACHE).then((cache) => Promise.all(FILES.map((f) =>
+      fetch(new Request(f === './' && visited ? visited.href : f, {cache: 'force-cache'})).then((r) => {
+        if (!r.ok) throw new Error(`${f}: ${r.status}`);
+        return cache.put(f, r);
+      }))));
+  }).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

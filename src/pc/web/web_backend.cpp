@@ -148,13 +148,12 @@ class WebBackend final : public Backend {
   }
 
   // The only end of a run from a wait on the page is a watched replay's
-  // quit. This build cannot unwind the game to its main (it has no
-  // exceptions): the game stays where it stopped, silent, and the page
-  // offers to watch the replay again or to play.
+  // quit. This build cannot catch the exception that unwinds the game to
+  // its main: the page takes it as the replay's end, the game silent where
+  // it stopped, and offers to watch the replay again or to play.
   void Ending() override {
     SpeakerChanged(0);
     basurix_replay_over();
-    for (;;) basurix_sleep(3.6e6);
   }
 
   void SpeakerChanged(double hz) override {
