@@ -640,6 +640,7 @@ async function desk() {
     return names.length === 1 && names[0] === nextBuild && names;
   }, 20000).catch(() => page.evaluate(() => caches.keys()));
   check(caches.length === 1 && caches[0] === nextBuild, `a new build replaces the old one's cache (${caches.join(', ')})`);
+  nextBuild = null;
 
   console.log(`frame period in the browser, first visit (no key waits): mean ${pacing.mean.toFixed(3)} ms, ` +
               `99th percentile ${pacing.p99.toFixed(2)} ms, max ${pacing.max.toFixed(1)} ms over ${pacing.n} frames`);

@@ -60,7 +60,7 @@ var BasurixPage = (function () {
       play: 'jugar', keyscreen: 'teclas', leave: 'salir', pause: 'pausa', sound: 'sonido', accept: 'aceptar',
       padKeys: 'Mando: \u271a mover \u00b7 A jugar \u00b7 X teclas \u00b7 B aceptar \u00b7 BACK abandonar \u00b7 ' +
                'START pausa \u00b7 Y sonido',
-      picture: 'El juego BASURIX', soundWaits: '\u266a Toca o pulsa una tecla para o\u00edr el sonido',
+      picture: 'El juego BASURIX', soundWaits: '\u266a Toca o pulsa una tecla para el sonido',
       lettersHow: '\u25b2\u25bc letra \u00b7 A o \u25b6 escribirla \u00b7 B terminar',
       endKeys: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O HAZ CLIC', 'PARA JUGAR OTRA VEZ'],
       endTouch: ['HASTA PRONTO', 'TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
@@ -752,8 +752,17 @@ var BasurixPage = (function () {
   var letterAt = 0;
   var letters = document.getElementById('letters'), letterShown = document.getElementById('letter');
   function lettersOn() { return entryName !== null && padInUse && !ended; }
+  // Where the game draws the name (x 10, y 100, 16-pixel letters): the
+  // letter shown stands at its next place, over three letters' height.
   function showLetters() {
     letters.hidden = !lettersOn() || entryName.length >= kNameLength;
+    if (letters.hidden) return;
+    var h = frameBox.clientHeight, w = frameBox.clientWidth;
+    letterShown.style.left = (10 + 16 * entryName.length - 2) / 320 * w + 'px';
+    letterShown.style.top = 108 / 200 * h + 'px';
+    letterShown.style.width = 20 / 320 * w + 'px';
+    letterShown.style.height = 40 / 200 * h + 'px';
+    letterShown.style.fontSize = 14 / 200 * h + 'px';
     letterShown.textContent = LETTERS[letterAt];
   }
   function nameEntry(name) {
@@ -1286,7 +1295,7 @@ var BasurixPage = (function () {
     entry: function () { return entryName; },
     endLines: function () { return endLines; },
     soundWaits: function () { return !soundWaits.hidden; },
-    letters: function () { return letters.hidden ? null : letterShown.textContent; },
+    letters: function () { return letters.hidden ? null : LETTERS[letterAt]; },
     offlineReady: offlineReady,
     cacheName: cacheName
   };
