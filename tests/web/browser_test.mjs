@@ -866,6 +866,13 @@ async function phone() {
   const kept = await t.scores();
   check(firstRow(kept) === 'ZAP', `the name is kept when the page goes away: "${firstRow(kept)}"`);
   check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it (and "ZA" gone)');
+  // ESC tapped on the menu ends the program: the end says to tap.
+  await t.waitFrame(480, 30000);
+  await tap('Escape');
+  await until('the end', () => page.evaluate(() => window.basurix.ended()), 10000);
+  const endWords = await page.evaluate(() => window.basurix.endLines());
+  check(endWords.includes('TOCA LA PANTALLA') && !endWords.some((l) => /TECLA/.test(l)),
+        `the end's words fit a phone: ${endWords.join(' / ')}`);
   check(t.problems.length === 0, `no errors on the phone's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }
@@ -1162,8 +1169,42 @@ async function twoTabs() {
   await t.context.close();
 }
 
+// ---- The development server ---------------------------------------------------------
+// serve.py answers as a static host should: HTTP/1.1, each answer with its
+// validators, and "304 Not Modified" to a browser asking again.
+async function served() {
+  const {spawn} = await import('node:child_process');
+  const py = spawn('python3', [path.join(here, '..', '..', 'src', 'pc', 'web', 'serve.py'), '--dir', root, '--port', '0'],
+                   {stdio: ['ignore', 'pipe', 'ignore']});
+  try {
+    const port = await new Promise((resolve, reject) => {
+      py.stdout.on('data', (d) => {
+        const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
+        if (m) resolve(Number(m[1]));
+      });
+      py.on('exit', (code) => reject(new Error(`serve.py ended (${code})`)));
+    });
+    const get = (p, headers) => new Promise((resolve, reject) => {
+      http.get({host: '127.0.0.1', port, path: p, headers}, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res));
+      }).on('error', reject);
+    });
+    for (const p of ['/', '/manifest.webmanifest']) {
+      const first = await get(p, {'Accept-Encoding': 'gzip'});
+      const tag = first.headers.etag, modified = first.headers['last-modified'];
+      const again = await get(p, {'Accept-Encoding': 'gzip', 'If-None-Match': tag});
+      const since = await get(p, {'If-Modified-Since': modified});
+      check(first.httpVersion === '1.1' && first.statusCode === 200 && tag && modified && again.statusCode === 304 &&
+            since.statusCode === 304, `serve.py: ${p} with ETag ${tag} and Last-Modified, then 304 by either (${again.statusCode}, ${since.statusCode})`);
+    }
+  } finally {
+    py.kill();
+  }
+}
+
 // --only desk,phone,... runs those parts alone (at a desk, for a change).
-const parts = {desk, phone, watching, keysKept, languageSwitch, twoTabs};
+const parts = {desk, phone, watching, keysKept, languageSwitch, twoTabs, served};
 const only = args.only ? args.only.split(',') : Object.keys(parts);
 try {
   for (const name of only) await parts[name]();
