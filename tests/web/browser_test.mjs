@@ -397,6 +397,7 @@ async function desk() {
         /maze/.test(manifest.description) && /laberintos/.test(manifest.description),
         `the manifest's icons are split into any and maskable (${purposes.join(', ')}), its description in both languages`);
   check(named.hint, 'before any gesture the page says how to start the sound');
+  await t.shoot('desk-0-sound-waits.png');
 
   // Shift first: the browser refuses to start the sound at a modifier; the
   // letter after it starts it.
@@ -741,44 +742,6 @@ async function phone() {
   const firstPass = await until('a game started by a tap', async () => (await t.passes())[0], 60000);
   check(firstPass.lv === 0, 'a tap on 1 starts a game');
 
-  // Quick taps on the d-pad, up and down in turn (the Zampi stays near its
-  // start): each reaches the game, and the game's frames go on meanwhile
-  // (the longest gap between two frames at a tap). The trace is read
-  // between the taps: reading it holds the page up.
-  const kPeriod = 1000 / 70.086;
-  const gaps = [];
-  const now = () => page.evaluate(() => performance.now());
-  const ways = [[await centre('ArrowUp'), 72], [await centre('ArrowDown'), 80]];
-  for (const ms of [30, 40, 70, 100, 150]) {
-    let seen = 0;
-    const kTaps = 4;
-    for (let i = 0; i < kTaps; ++i) {
-      const [at, scan] = ways[i % 2];
-      // In play (not in a life's arrival, which has no passes).
-      await until('the game in play', async () => {
-        const f = await t.frame();
-        return (await t.passes()).at(-1).r >= f - 2;
-      }, 15000);
-      const from = await now();
-      await touch('touchStart', [{x: at.x, y: at.y, id: 1}]);
-      await sleep(ms);
-      await touch('touchEnd', []);
-      const to = await now();
-      await sleep(100);
-      const stamps = await page.evaluate(() => window.basurix.stamps());
-      const when = new Map(stamps);
-      if ((await t.passes()).some((p) => p.k.includes(scan) && when.get(p.r + 1) >= from && when.get(p.r + 1) <= to + 60)) ++seen;
-      const during = stamps.filter(([, x]) => x >= from && x <= to + 60);
-      gaps.push(Math.max(...during.slice(1).map(([, x], j) => x - during[j][1])));
-    }
-    check(seen === kTaps, `taps of ${ms} ms on the d-pad: ${seen} of ${kTaps} reach the game`);
-  }
-  gaps.sort((a, b) => a - b);
-  const median = gaps[gaps.length >> 1], worst = gaps[gaps.length - 1];
-  console.log(`the longest gap between frames at a tap: median ${median.toFixed(1)} ms, ` +
-              `range ${gaps[0].toFixed(1)}-${worst.toFixed(1)} ms over ${gaps.length} taps (a frame: ${kPeriod.toFixed(1)} ms)`);
-  check(median <= 2 * kPeriod + 2 && worst < 3 * kPeriod, `a tap holds no frame back (median gap ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms)`);
-
   // One finger slides from left to down on the pad, and holds it while
   // another taps F1: the game pauses.
   const left = await centre('ArrowLeft'), down = await centre('ArrowDown'), f1 = await centre('F1');
@@ -866,13 +829,82 @@ async function phone() {
   const kept = await t.scores();
   check(firstRow(kept) === 'ZAP', `the name is kept when the page goes away: "${firstRow(kept)}"`);
   check(kept && firstRow(kept.slice(14)) === 'OLD', 'the earlier table\'s row is kept below it (and "ZA" gone)');
-  // ESC tapped on the menu ends the program: the end says to tap.
+  // Quick taps on the d-pad, up and down in turn: each reaches the game, and
+  // the game's frames go on meanwhile (the longest gap between two frames at
+  // a tap). The trace is read between the taps: reading it holds the page
+  // up. The Zampi is immune meanwhile (the cheat mode, K M P held on the
+  // menu, and the bar key held), or an enemy could end the game first.
   await t.waitFrame(480, 30000);
+  for (const k of ['k', 'm', 'p']) await page.keyboard.down(k);
+  await sleep(300);
+  for (const k of ['k', 'm', 'p']) await page.keyboard.up(k);
+  await page.touchscreen.tap(195, 150);
+  await tap('Digit1');
+  const life = await until('a game in the cheat mode', async () => (await t.trace()).find((e) => e.ev === 'life'), 60000);
+  await page.keyboard.down('Space');
+  await page.touchscreen.tap(195, 150);
+  const kPeriod = 1000 / 70.086;
+  const gaps = [];
+  const now = () => page.evaluate(() => performance.now());
+  const ways = [[await centre('ArrowUp'), 72], [await centre('ArrowDown'), 80]];
+  for (const ms of [30, 40, 70, 100, 150]) {
+    let seen = 0;
+    const kTaps = 4;
+    for (let i = 0; i < kTaps; ++i) {
+      const [at, scan] = ways[i % 2];
+      // In play (not in a life's arrival, which has no passes).
+      await until('the game in play', async () => {
+        const f = await t.frame();
+        const last = (await t.passes()).at(-1);
+        return last && last.r >= f - 2;
+      }, 15000);
+      const from = await now();
+      await touch('touchStart', [{x: at.x, y: at.y, id: 1}]);
+      await sleep(ms);
+      await touch('touchEnd', []);
+      const to = await now();
+      await sleep(100);
+      const stamps = await page.evaluate(() => window.basurix.stamps());
+      const when = new Map(stamps);
+      const passes = await t.passes();
+      if (passes.some((p) => p.k.includes(scan) && when.get(p.r + 1) >= from && when.get(p.r + 1) <= to + 60)) ++seen;
+      else console.log(`missed: a tap of ${ms} ms from ${from.toFixed(0)} to ${to.toFixed(0)} ms; the passes then: ` +
+                       JSON.stringify(passes.filter((p) => when.get(p.r + 1) >= from - 50 && when.get(p.r + 1) <= to + 100)
+                           .map((p) => [p.r, Math.round(when.get(p.r + 1)), p.k])));
+      const during = stamps.filter(([, x]) => x >= from && x <= to + 60);
+      gaps.push(Math.max(...during.slice(1).map(([, x], j) => x - during[j][1])));
+    }
+    check(seen === kTaps, `taps of ${ms} ms on the d-pad: ${seen} of ${kTaps} reach the game`);
+  }
+  await page.keyboard.up('Space');
+  await page.touchscreen.tap(195, 150);  // the controls again, after the key
+  check(life.ch === 1 && !(await t.trace()).some((e) => e.ev === 'over'), 'the Zampi was immune through the taps');
+  gaps.sort((a, b) => a - b);
+  const median = gaps[gaps.length >> 1], worst = gaps[gaps.length - 1];
+  console.log(`the longest gap between frames at a tap: median ${median.toFixed(1)} ms, ` +
+              `range ${gaps[0].toFixed(1)}-${worst.toFixed(1)} ms over ${gaps.length} taps (a frame: ${kPeriod.toFixed(1)} ms)`);
+  check(median <= 2 * kPeriod + 2 && worst < 3 * kPeriod, `a tap holds no frame back (median gap ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms)`);
+
+  // The game abandoned and no name given: the menu again.
   await tap('Escape');
-  await until('the end', () => page.evaluate(() => window.basurix.ended()), 10000);
+  await t.nameEntry();
+  await tap('Enter');
+  // ESC tapped on the menu ends the program: the end says to tap. (The
+  // menu takes no key while it fades: the tap is held, and made again.)
+  const escape = await centre('Escape');
+  await until('the end', async () => {
+    if (await page.evaluate(() => window.basurix.ended())) return true;
+    await touch('touchStart', [{x: escape.x, y: escape.y, id: 1}]);
+    await sleep(200);
+    await touch('touchEnd', []);
+    await sleep(800);
+    return false;
+  }, 20000);
   const endWords = await page.evaluate(() => window.basurix.endLines());
   check(endWords.includes('TOCA LA PANTALLA') && !endWords.some((l) => /TECLA/.test(l)),
         `the end's words fit a phone: ${endWords.join(' / ')}`);
+  await sleep(300);
+  await t.shoot('phone-ended.png');
   check(t.problems.length === 0, `no errors on the phone's page${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
   await t.context.close();
 }
