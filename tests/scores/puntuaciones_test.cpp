@@ -159,6 +159,49 @@ TEST_F(Scores, ClosingTheWindowSavesTheNameTypedSoFar) {
             Bytes({{"ANA", 500}, {"AS", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
 }
 
+// What a host sees of the name entry at each of its waits for a key: the
+// name as typed so far; once it reads "AS" it saves the table with it (as
+// the web page does when it goes out of sight), and the entry goes on.
+class Mirador : public pc::Backend {
+ public:
+  fs::path fichero;
+  std::vector<std::string> nombres;  // as they changed
+  bool guardado = false;
+  std::vector<uint8_t> tabla;  // the file right after that save
+  void WaitFrame() override {}
+  void Pump() override {}
+  void Yield() override {
+    const char* n = NombreEnCurso();
+    if (!n) return;
+    if (nombres.empty() || nombres.back() != n) nombres.push_back(n);
+    if (!guardado && std::string(n) == "AS") {
+      guardado = GuardarNombreEnCurso();
+      tabla = banco::LeerFichero(fichero);
+    }
+  }
+  void SpeakerChanged(double) override {}
+};
+
+TEST_F(Scores, TheNameSoFarIsSeenAndKeptWhileTheEntryGoesOn) {
+  banco::EscribirFichero(Fichero(), Bytes(kTabla));
+  EXPECT_EQ(NombreEnCurso(), nullptr);
+  EXPECT_FALSE(GuardarNombreEnCurso());  // no entry: nothing saved
+  EXPECT_EQ(banco::LeerFichero(Fichero()), Bytes(kTabla));
+  Mirador m;
+  m.fichero = Fichero();
+  pc::SetBackend(&m);
+  banco::Teclas({30, 31, 32, kEnter}, false);
+  ASSERT_NO_THROW(NuevoScore(450));
+  pc::SetBackend(nullptr);
+  EXPECT_EQ(m.nombres, (std::vector<std::string>{"", "A", "AS", "ASD"}));
+  EXPECT_TRUE(m.guardado);
+  EXPECT_EQ(m.tabla, Bytes({{"ANA", 500}, {"AS", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+  EXPECT_EQ(banco::LeerFichero(Fichero()),
+            Bytes({{"ANA", 500}, {"ASD", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+  EXPECT_EQ(NombreEnCurso(), nullptr);
+  EXPECT_FALSE(GuardarNombreEnCurso());
+}
+
 TEST_F(Scores, EntryScreenReadsTheAttractBackgroundAgain) {
   std::vector<uint8_t> fondo(64000);
   for (int i = 0; i < 64000; ++i) fondo[i] = static_cast<uint8_t>(200 + i % 7);

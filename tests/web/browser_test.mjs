@@ -438,6 +438,7 @@ async function desk() {
   const focused = await page.evaluate(() => document.activeElement.id);
   await hold(page, 'Space', 60);
   const bySpace = await until('full screen', () => page.evaluate(() => !!document.fullscreenElement), 5000).catch(() => false);
+  await sleep(500);  // the browser's change of screen, done
   await page.keyboard.down('Alt');
   await hold(page, 'Enter', 60);
   await page.keyboard.up('Alt');

@@ -115,12 +115,72 @@ var BasurixPage = (function () {
 
   // ---- Watching a replay -----------------------------------------------------
   // ?replay=URL plays a recorded run as it was played: the program gets the
-  // replay as its --watch file, the page says so, and no key of the
-  // watcher's reaches the game.
+  // replay as its --watch file (fetched and checked before the program
+  // starts: the end of this file), the page says so, and no key of the
+  // watcher's reaches the game. All of the page's part of it is here.
   var replayUrl = new URLSearchParams(location.search).get('replay');
   if (replayUrl) {
     document.body.classList.add('watching');
     document.getElementById('keys').textContent = word('watching');
+  }
+
+  // Its end: the replay's quit stops the game where the player stopped it;
+  // the page says so and offers to watch it again or to play (the page
+  // without the replay).
+  var watchedToEnd = false;
+  var replayEnd = document.getElementById('replayend');
+  document.getElementById('again').addEventListener('click', function () { location.reload(); });
+  document.getElementById('play').addEventListener('click', function () {
+    var u = new URL(location.href);
+    u.searchParams.delete('replay');
+    location.href = u.href;
+  });
+  function replayOver(why) {
+    ended = watchedToEnd = true;
+    releaseAll();
+    inputs.length = 0;
+    if (why) {
+      var line = document.getElementById('keys');
+      line.textContent = why;
+      line.classList.add('failed');
+    }
+    endScreen(word('endReplay'), !!why);
+    soundHint();
+    replayEnd.hidden = false;
+    document.getElementById('again').focus();
+  }
+  // What the page tells of a replay before it is played: a file that is no
+  // replay or is damaged stops here, in the player's words; one of another
+  // version plays, said under the picture. Returns false when it cannot play.
+  function checkReplay(text) {
+    var first = text.split('\n', 1)[0].replace(/\r$/, '');
+    var head = /^# basurix (\S+) data \S+$/.exec(first);
+    if (!head) {
+      replayOver(word('failed') + word('notReplay'));
+      return false;
+    }
+    var events = text.split('\n').filter(function (l) { return l.trim() && l.charAt(0) !== '#'; });
+    if (!events.length) {
+      replayOver(word('emptyReplay'));
+      return false;
+    }
+    if (head[1] !== version) {
+      var mark = document.getElementById('keys');
+      mark.textContent = word('watching') + '. ' + word('otherVersion').replace('%s', head[1]).replace('%s', version);
+    }
+    return true;
+  }
+  // The program's own reason, when it refused the replay (its lines on
+  // stderr), with the name of the replay for the program's file.
+  var lastError = '';
+  function printErr(line) {
+    console.warn(line);
+    if (/^basurix: /.test(line)) lastError = line.slice(9);
+  }
+  function notStarted() {
+    if (!replayUrl || scanOf.size || ended) return;
+    var name = replayUrl.split('/').pop().split('?')[0] || replayUrl;
+    replayOver(word('failed') + word('badReplay') + lastError.split('/tmp/watch.keys').join(name));
   }
 
   // ---- Layout ------------------------------------------------------------------
@@ -903,6 +963,7 @@ var BasurixPage = (function () {
   var kLeavingWaits = 8;
   var kSettings = 'basurix.ini';
   window.addEventListener('pagehide', function () {
+    persistNow();
     if (ended || leaving || !scanOf.size) return;
     leaving = true;
     releaseAll();
@@ -1105,6 +1166,8 @@ var BasurixPage = (function () {
       return;
     }
     var write = function () {
+      if (pending.indexOf(write) < 0) return;  // written already, as the page went away
+      pending.splice(pending.indexOf(write), 1);
       try {
         Object.keys(ours).forEach(function (name) {
           if (ours[name] === synced[name]) return;
@@ -1124,8 +1187,14 @@ var BasurixPage = (function () {
         console.warn('basurix: the high scores cannot be kept: ' + e);
       }
     };
+    pending.push(write);
     if (leaving || entryGoesOn || !navigator.locks) write();
     else navigator.locks.request('basurix-files', write);
+  }
+  // Saves waiting for the lock, written at once when the page goes away.
+  var pending = [];
+  function persistNow() {
+    pending.slice().forEach(function (write) { write(); });
   }
 
   // ---- Offline -------------------------------------------------------------------
@@ -1199,65 +1268,6 @@ var BasurixPage = (function () {
     inputs.length = 0;
     if (!leaving) endScreen(word(touchUi ? 'endTouch' : padInUse ? 'endPad' : 'endKeys'));
     soundHint();
-  }
-
-  // ---- The end of a watched replay -------------------------------------------------
-  // Its quit stops the game where the player stopped it; the page says so and
-  // offers to watch it again or to play (the page without the replay).
-  var watchedToEnd = false;
-  var replayEnd = document.getElementById('replayend');
-  document.getElementById('again').addEventListener('click', function () { location.reload(); });
-  document.getElementById('play').addEventListener('click', function () {
-    var u = new URL(location.href);
-    u.searchParams.delete('replay');
-    location.href = u.href;
-  });
-  function replayOver(why) {
-    ended = watchedToEnd = true;
-    releaseAll();
-    inputs.length = 0;
-    if (why) {
-      var line = document.getElementById('keys');
-      line.textContent = why;
-      line.classList.add('failed');
-    }
-    endScreen(word('endReplay'), !!why);
-    soundHint();
-    replayEnd.hidden = false;
-    document.getElementById('again').focus();
-  }
-  // What the page tells of a replay before it is played: a file that is no
-  // replay or is damaged stops here, in the player's words; one of another
-  // version plays, said under the picture. Returns false when it cannot play.
-  function checkReplay(text) {
-    var first = text.split('\n', 1)[0].replace(/\r$/, '');
-    var head = /^# basurix (\S+) data \S+$/.exec(first);
-    if (!head) {
-      replayOver(word('failed') + word('notReplay'));
-      return false;
-    }
-    var events = text.split('\n').filter(function (l) { return l.trim() && l.charAt(0) !== '#'; });
-    if (!events.length) {
-      replayOver(word('emptyReplay'));
-      return false;
-    }
-    if (head[1] !== version) {
-      var mark = document.getElementById('keys');
-      mark.textContent = word('watching') + '. ' + word('otherVersion').replace('%s', head[1]).replace('%s', version);
-    }
-    return true;
-  }
-  // The program's own reason, when it refused the replay (its lines on
-  // stderr), with the name of the replay for the program's file.
-  var lastError = '';
-  function printErr(line) {
-    console.warn(line);
-    if (/^basurix: /.test(line)) lastError = line.slice(9);
-  }
-  function notStarted() {
-    if (!replayUrl || scanOf.size || ended) return;
-    var name = replayUrl.split('/').pop().split('?')[0] || replayUrl;
-    replayOver(word('failed') + word('badReplay') + lastError.split('/tmp/watch.keys').join(name));
   }
 
   // ---- The browser test's window into the page -------------------------------------
