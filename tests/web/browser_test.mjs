@@ -699,8 +699,9 @@ async function phone() {
             scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
             keys: document.getElementById('keys').textContent, touch: window.basurix.touch()};
   }, kControls);
-  // A phone upright and sideways, a tablet both ways.
-  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [820, 1180, 'tablet-portrait'],
+  // A phone upright and sideways, a small one both ways, a tablet both ways.
+  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [320, 568, 'small-portrait'],
+                              [568, 320, 'small-landscape'], [820, 1180, 'tablet-portrait'],
                               [1180, 820, 'tablet-landscape'], [390, 844, 'portrait']]) {
     await page.setViewportSize({width: w, height: h});
     await sleep(300);

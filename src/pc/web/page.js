@@ -32,6 +32,7 @@ var BasurixPage = (function () {
       padKeys: 'Gamepad: \u271a move \u00b7 A play \u00b7 X keys \u00b7 B accept \u00b7 BACK leave \u00b7 ' +
                'START pause \u00b7 Y sound',
       picture: 'The game BASURIX', soundWaits: '\u266a Tap or press a key for sound',
+      soundWaitsDesk: '\u266a Press a key or click for sound',
       lettersHow: '\u25b2\u25bc letter \u00b7 A or \u25b6 type it \u00b7 B done',
       // The end, in the game's letters, by what the player holds.
       endKeys: ['SEE YOU SOON', 'PRESS A KEY', 'OR CLICK', 'TO PLAY AGAIN'],
@@ -61,6 +62,7 @@ var BasurixPage = (function () {
       padKeys: 'Mando: \u271a mover \u00b7 A jugar \u00b7 X teclas \u00b7 B aceptar \u00b7 BACK abandonar \u00b7 ' +
                'START pausa \u00b7 Y sonido',
       picture: 'El juego BASURIX', soundWaits: '\u266a Toca o pulsa una tecla para el sonido',
+      soundWaitsDesk: '\u266a Pulsa una tecla o haz clic para el sonido',
       lettersHow: '\u25b2\u25bc letra \u00b7 A o \u25b6 escribirla \u00b7 B terminar',
       endKeys: ['HASTA PRONTO', 'PULSA UNA TECLA', 'O HAZ CLIC', 'PARA JUGAR OTRA VEZ'],
       endTouch: ['HASTA PRONTO', 'TOCA LA PANTALLA', 'PARA JUGAR OTRA VEZ'],
@@ -208,6 +210,7 @@ var BasurixPage = (function () {
     touchUi = on;
     document.body.classList.toggle('touch', on);
     layout();
+    if (soundWaits) soundHint();
   }
   setTouch(!!(window.matchMedia && matchMedia('(pointer: coarse)').matches));
   layout();
@@ -512,6 +515,7 @@ var BasurixPage = (function () {
   // a pad's buttons and a lone modifier key do not.
   var soundWaits = document.getElementById('soundhint');
   function soundHint() {
+    soundWaits.textContent = word(touchUi ? 'soundWaits' : 'soundWaitsDesk');
     soundWaits.hidden = (audio && audio.state === 'running') || ended || document.visibilityState === 'hidden';
   }
   soundHint();
