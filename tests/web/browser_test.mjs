@@ -347,6 +347,7 @@ const started = Date.now();
 async function desk() {
   const t = await openPage({viewport: {width: 1024, height: 860}, locale: 'en-US'});
   const {page} = t;
+  asked.clear();  // a first visit from here
   await page.goto(url);
 
   // The page: the name, the version, the canvas at a whole multiple of
