@@ -86,13 +86,33 @@ std::string TablaEntera(const std::string&, const void* tabla) {
   return Bytes(static_cast<const filascore*>(tabla));
 }
 
+// The new row, and the row it stands for when the same entry saved one
+// already (the name typed so far): that one goes out first.
+struct FilaNueva {
+  const filascore* fila;
+  const filascore* en_vez_de;
+};
+
+bool MismaFila(const filascore& a, const filascore& b) {
+  return a.score == b.score && std::strncmp(a.nombre, b.nombre, sizeof a.nombre) == 0;
+}
+
 // The table as the file holds it now, with the new row where its score puts
 // it: another game may have saved its own since this one read the table.
-std::string ConLaFila(const std::string& ahora, const void* fila) {
-  const filascore& nueva = *static_cast<const filascore*>(fila);
+std::string ConLaFila(const std::string& ahora, const void* que) {
+  const FilaNueva& f = *static_cast<const FilaNueva*>(que);
+  const filascore& nueva = *f.fila;
   filascore tabla[5];
   for (int i = 0; i < 5; ++i) FilaPorDefecto(&tabla[i], "ZUX SOFT");
   LeerBytes(tabla, reinterpret_cast<const uint8_t*>(ahora.data()), ahora.size());
+  for (int i = 0; f.en_vez_de && i < 5; ++i) {
+    if (!MismaFila(tabla[i], *f.en_vez_de)) continue;
+    // The rows below close up; the new row, of the same score, takes the
+    // place again and pushes the last one out.
+    for (int j = i; j < 4; ++j) tabla[j] = tabla[j + 1];
+    FilaPorDefecto(&tabla[4], "ZUX SOFT");
+    break;
+  }
   int i = 0;
   while (i < 5 && tabla[i].score > nueva.score) ++i;
   if (i < 5) {
@@ -113,4 +133,7 @@ bool Guardar(pc::Merge como, const void* que) {
 
 bool GuardarTabla(const filascore tabla[5]) { return Guardar(TablaEntera, tabla); }
 
-bool GuardarFila(const filascore& fila) { return Guardar(ConLaFila, &fila); }
+bool GuardarFila(const filascore& fila, const filascore* en_vez_de) {
+  const FilaNueva f = {&fila, en_vez_de};
+  return Guardar(ConLaFila, &f);
+}

@@ -19,8 +19,10 @@ bool GuardarTabla(const filascore tabla[5]);
 // Saves a new row into the table as the file holds it at the moment of the
 // save, where its score puts it among the rows there (none of which it
 // pushes out when they are all higher): two games that end at once both
-// keep their rows. False when the table could not be saved.
-bool GuardarFila(const filascore& fila);
+// keep their rows. With `en_vez_de`, the row the same name entry saved
+// before (with the name typed so far) is taken out first, if the file still
+// holds it. False when the table could not be saved.
+bool GuardarFila(const filascore& fila, const filascore* en_vez_de = nullptr);
 
 // The table held by the `n` bytes of a table file, as the name entry reads
 // it, in plain arrays (for the platform, which sees when a name is saved).

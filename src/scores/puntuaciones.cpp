@@ -28,10 +28,13 @@ const linea kNuevoScore[2][3] = {{{"MAXIMA", 112, 15}, {"PUNTUACION", 80, 35}, {
                                  {{"NEW", 136, 15}, {"HIGH SCORE", 80, 35}, {nullptr, 0, 0}}};
 const linea kPuntuaciones[2][2] = {{{"PUNTUACIONES", 64, 15}, {nullptr, 0, 0}},
                                    {{"HIGH SCORES", 72, 15}, {nullptr, 0, 0}}};
-// The table of the name entry under way, for the platform (NombreEnCurso,
-// GuardarNombreEnCurso); null outside it.
-filascore* tabla_en_curso = nullptr;
-const char* nombre_en_curso = nullptr;
+
+// The row of the name entry under way, for the platform (NombreEnCurso,
+// GuardarNombreEnCurso); null outside it. The row as saved with the name
+// typed so far, which the entry's own save then stands in for.
+filascore* fila_en_curso = nullptr;
+filascore guardada;
+bool hay_guardada = false;
 
 void TextoScore(char* s, size_t n, int32_t score) {
   std::snprintf(s, n, "%08ld", static_cast<long>(score));
@@ -51,9 +54,9 @@ void PedirNombre(filascore tabla[5], int fila) {
 
   int n = 0;
   struct EnCurso {
-    EnCurso(filascore* t, const char* n) { tabla_en_curso = t, nombre_en_curso = n; }
-    ~EnCurso() { tabla_en_curso = nullptr, nombre_en_curso = nullptr; }
-  } en_curso(tabla, nombre);
+    explicit EnCurso(filascore* f) { fila_en_curso = f; }
+    ~EnCurso() { fila_en_curso = nullptr; }
+  } en_curso(&tabla[fila]);
   // ENTER still held from the game over ends the entry before it starts.
   while (teclas[kTeclaEnter] == 0) {
     int k = EsperarTecla();
@@ -78,19 +81,27 @@ void NuevoScore(int32_t puntnueva) {
   for (int j = 4; j > fila; --j) tabla[j] = tabla[j - 1];
   tabla[fila].score = puntnueva;
   std::memset(tabla[fila].nombre, 0, sizeof tabla[fila].nombre);
+  hay_guardada = false;
   try {
     PedirNombre(tabla, fila);
   } catch (const pc::Quit&) {
     // The window was closed: the place is kept with the name typed so far.
-    GuardarFila(tabla[fila]);
+    GuardarFila(tabla[fila], hay_guardada ? &guardada : nullptr);
+    hay_guardada = false;
     throw;
   }
-  GuardarFila(tabla[fila]);
+  GuardarFila(tabla[fila], hay_guardada ? &guardada : nullptr);
+  hay_guardada = false;
 }
 
-const char* NombreEnCurso() { return nombre_en_curso; }
+const char* NombreEnCurso() { return fila_en_curso ? fila_en_curso->nombre : nullptr; }
 
-bool GuardarNombreEnCurso() { return tabla_en_curso && GuardarTabla(tabla_en_curso); }
+bool GuardarNombreEnCurso() {
+  if (!fila_en_curso || !GuardarFila(*fila_en_curso, hay_guardada ? &guardada : nullptr)) return false;
+  guardada = *fila_en_curso;
+  hay_guardada = true;
+  return true;
+}
 
 void PonerScores() {
   filascore tabla[5];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scores/fichero.h"
 #include "scores/puntuaciones.h"
 #include "text/banco.h"
 
@@ -160,23 +161,26 @@ TEST_F(Scores, ClosingTheWindowSavesTheNameTypedSoFar) {
 }
 
 // What a host sees of the name entry at each of its waits for a key: the
-// name as typed so far; once it reads "AS" it saves the table with it (as
-// the web page does when it goes out of sight), and the entry goes on.
+// name as typed so far, which it saves each time it changes (as the web page
+// does when it goes out of sight), the entry going on; once it reads "AS",
+// another game saves its own row meanwhile.
 class Mirador : public pc::Backend {
  public:
   fs::path fichero;
   std::vector<std::string> nombres;  // as they changed
-  bool guardado = false;
-  std::vector<uint8_t> tabla;  // the file right after that save
+  std::vector<std::vector<uint8_t>> tablas;  // the file right after each save
   void WaitFrame() override {}
   void Pump() override {}
   void Yield() override {
     const char* n = NombreEnCurso();
-    if (!n) return;
-    if (nombres.empty() || nombres.back() != n) nombres.push_back(n);
-    if (!guardado && std::string(n) == "AS") {
-      guardado = GuardarNombreEnCurso();
-      tabla = banco::LeerFichero(fichero);
+    if (!n || (!nombres.empty() && nombres.back() == n)) return;
+    nombres.push_back(n);
+    if (!*n) return;
+    EXPECT_TRUE(GuardarNombreEnCurso());
+    tablas.push_back(banco::LeerFichero(fichero));
+    if (std::string(n) == "AS") {
+      filascore otro = {"OTRO", 460};
+      EXPECT_TRUE(GuardarFila(otro));
     }
   }
   void SpeakerChanged(double) override {}
@@ -194,10 +198,14 @@ TEST_F(Scores, TheNameSoFarIsSeenAndKeptWhileTheEntryGoesOn) {
   ASSERT_NO_THROW(NuevoScore(450));
   pc::SetBackend(nullptr);
   EXPECT_EQ(m.nombres, (std::vector<std::string>{"", "A", "AS", "ASD"}));
-  EXPECT_TRUE(m.guardado);
-  EXPECT_EQ(m.tabla, Bytes({{"ANA", 500}, {"AS", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+  // Each save stands in for the one before: one row of the entry's, and
+  // the other game's row kept.
+  EXPECT_EQ(m.tablas, (std::vector<std::vector<uint8_t>>{
+                          Bytes({{"ANA", 500}, {"A", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}),
+                          Bytes({{"ANA", 500}, {"AS", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}),
+                          Bytes({{"ANA", 500}, {"OTRO", 460}, {"ASD", 450}, {"BEA", 400}, {"CARL", 300}})}));
   EXPECT_EQ(banco::LeerFichero(Fichero()),
-            Bytes({{"ANA", 500}, {"ASD", 450}, {"BEA", 400}, {"CARL", 300}, {"DAVID", 200}}));
+            Bytes({{"ANA", 500}, {"OTRO", 460}, {"ASD", 450}, {"BEA", 400}, {"CARL", 300}}));
   EXPECT_EQ(NombreEnCurso(), nullptr);
   EXPECT_FALSE(GuardarNombreEnCurso());
 }

@@ -131,8 +131,10 @@ let html = read(args.stage, 'index.html').toString('utf8')
 write('index.html', html);
 
 // The page once, by the address it is visited at ('./'; the worker answers
-// every address of the page with it).
-const offline = ['./', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', ...Object.values(files)];
+// every address of the page with it). The icons are kept as the browser asks
+// for them: it asks for the page's own as the worker starts, and fetching it
+// then as well would fetch it twice.
+const offline = ['./', 'manifest.webmanifest', ...Object.values(files)];
 write('sw.js', read(args.src, 'sw.js').toString('utf8')
     .replace('%CACHE%', `basurix-${version}`).replace('%FILES%', JSON.stringify(offline)));
 

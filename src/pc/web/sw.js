@@ -66,6 +66,9 @@ self.addEventListener('fetch', (event) => {
   } else if (url.pathname.endsWith('/manifest.webmanifest')) {
     event.respondWith(networkFirst(request, request));
   } else {
-    event.respondWith(caches.open(CACHE).then((cache) => cache.match(request)).then((hit) => hit || fetch(request)));
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match(request).then((hit) => hit || fetch(request).then((r) => {
+      if (r.ok && url.pathname.endsWith('.png')) cache.put(request, r.clone());
+      return r;
+    }))));
   }
 });
