@@ -193,7 +193,10 @@ let nextBuild = null;
 const asked = new Map();
 const server = http.createServer((req, res) => {
   const wanted = new URL(req.url, 'http://localhost').pathname;
-  asked.set(wanted, (asked.get(wanted) || 0) + 1);
+  // The browser's own look at the manifest's icon (for installing the app),
+  // at a time of its choosing, is no fetch of the page's or its worker's.
+  const installer = wanted.endsWith('.png') && req.headers['sec-fetch-dest'] === 'empty' && !/sw\.js$/.test(req.headers.referer || '');
+  if (!installer) asked.set(wanted, (asked.get(wanted) || 0) + 1);
   if (nextBuild && wanted === '/sw.js') {
     const text = fs.readFileSync(path.join(root, 'sw.js'), 'utf8').replace(/const CACHE = '[^']*'/, `const CACHE = '${nextBuild}'`);
     res.writeHead(200, {'Content-Type': 'text/javascript', 'Cache-Control': 'no-cache'}).end(text);
