@@ -13,8 +13,8 @@
 #include "pc/backend.h"
 #include "pc/pad.h"
 #include "pc/pc.h"
-#include "pc/synth.h"
 #include "pc/run.h"
+#include "pc/synth.h"
 #include "pc/web/keymap.h"
 #include "pc/web/pad.h"
 
