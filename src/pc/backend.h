@@ -75,9 +75,10 @@ class Backend {
   // directory (the web page: its storage). Empty: the XDG directory.
   virtual std::string PlayerDir() const { return {}; }
   virtual WindowState Window() const { return {}; }
-  // The run ends now, from a wait (a watched replay's quit, the frame limit):
-  // a host that cannot unwind the game to its main (the web page, built
-  // without exceptions) ends it here and does not return.
+  // The watcher has left the theatre (ESC): the replay is over. A host whose
+  // program cannot return from there (the web page, where the replay's game
+  // and the theatre share one call stack) says so to its player here; the
+  // program then waits for good.
   virtual void Ending() {}
 };
 

@@ -76,7 +76,6 @@ void Stop() {
   StageEnd();
   stopping = true;
   stop_retrace = ReplayRetrace();
-  if (backend) backend->Ending();
   throw Quit{};
 }
 

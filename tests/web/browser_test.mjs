@@ -920,16 +920,24 @@ async function phone() {
 // clicks move it (pause, steps, seeks back and forward, the bar's track, its
 // buttons) and never reach its game; wherever it goes, the picture at a frame
 // is the native program's picture of the same run played to that frame.
-async function watching() {
+// The replay watched: a native run of 3000 frames recorded (once), and the
+// environment of the native runs beside it.
+const watchEnv = {...process.env, HOME: path.join(tmp, 'home-watch'), XDG_DATA_HOME: path.join(tmp, 'home-watch', 'share')};
+function watchedReplay(frames) {
   const replay = path.join(tmp, 'watch.replay');
-  const home = path.join(tmp, 'home-watch');
-  fs.mkdirSync(home, {recursive: true});
-  const env = {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'share')};
-  const kEnd = 3000;
+  if (fs.existsSync(replay)) return replay;
+  fs.mkdirSync(watchEnv.HOME, {recursive: true});
   const r = spawnSync(args.game, ['--headless', '--data', args.data, '--scores', path.join(tmp, 'w.sco'),
                                   '--input', path.join(here, '..', 'golden', '02_steer_abandon.keys'),
-                                  '--frames', String(kEnd), '--record', replay], {env, encoding: 'utf8'});
+                                  '--frames', String(frames), '--record', replay], {env: watchEnv, encoding: 'utf8'});
   if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
+  return replay;
+}
+const kWatchedFrames = 3000;
+
+async function watching() {
+  const kEnd = kWatchedFrames;
+  const replay = watchedReplay(kEnd), env = watchEnv;
   // The native run's pictures of the replay at `frames`.
   const native = (frames) => {
     const shots = frames.map((f) => ['--screenshot', `${f}:${path.join(tmp, `watch-${f}.png`)}`]).flat();
@@ -1002,6 +1010,17 @@ async function watching() {
   await page.click('#theatre [data-key="Home"]');
   await at(1);
   check(true, 'the button |< goes to the start');
+  // Reached with the keyboard a button presses its key; clicked, it leaves
+  // the next Space to the theatre.
+  await page.focus('#theatre [data-key="ArrowRight"]');
+  await hold(page, 'Enter', 60);
+  await at(1 + 701);
+  await page.click('#theatre [data-key="Comma"]');
+  await at(701);
+  await press('Space');
+  const playing = await t.frame();
+  check(playing > 701 && await page.evaluate(() => document.activeElement === document.body),
+        `ENTER on the focused +10 goes 10 s on, a click on a frame back one back, and Space after it goes on (frame ${playing})`);
   // ESC leaves the theatre: the replay's end screen, and what to do next.
   await press('Escape');
   const over = await until('the replay\'s end', () => page.evaluate(() => window.basurix.replayOver()), 10000).catch(() => false);
@@ -1034,16 +1053,124 @@ async function watching() {
       return (window.basurix.replayOver() || window.basurix.frame() > 30) && k;
     }), 30000).catch(() => '');
     const state = await page.evaluate(() => ({over: window.basurix.replayOver(), frame: window.basurix.frame(),
-                                              hidden: document.getElementById('keys').offsetParent === null}));
-    check(line.test(said) && !/\/tmp\//.test(said) && !state.hidden && state.over === !plays && (!plays || state.frame > 30),
-          `a replay "${name}": ${plays ? 'plays, ' : ''}the page says "${said}"`);
+                                              hidden: document.getElementById('keys').offsetParent === null,
+                                              offers: Array.from(document.querySelectorAll('#replayend button'))
+                                                  .filter((b) => b.offsetParent !== null).map((b) => b.id).join(' '),
+                                              focus: document.activeElement.id}));
+    check(line.test(said) && !/\/tmp\//.test(said) && !state.hidden && state.over === !plays &&
+          (plays ? state.frame > 30 : state.offers === 'play' && state.focus === 'play'),
+          `a replay "${name}": ${plays ? 'plays, ' : 'only "play" offered, '}the page says "${said}"`);
     if (name === 'damaged') await t.shoot('watch-4-damaged.png');
   }
   const errors = t.problems.filter((p) => !/^console: basurix: /.test(p));
   check(errors.length === 0, `no errors on the broken replays${errors.length ? ': ' + errors.join('; ') : ''}`);
+
+  // A replay whose keys run out with no quit ends where the window's theatre
+  // ends it, and is held there: its last frame, paused, the bar shown.
+  fs.writeFileSync(path.join(tmp, 'noquit.replay'), text.split('\n').filter((l) => !/ quit$/.test(l)).join('\n'));
+  const trace = path.join(tmp, 'noquit.trace');
+  const w = spawnSync(args.game, ['--headless', '--data', args.data, '--watch', path.join(tmp, 'noquit.replay'), '--trace', trace],
+                      {env, encoding: 'utf8'});
+  if (w.status !== 0) throw new Error(`native watch failed (${w.status}): ${w.stderr}`);
+  const shown = fs.readFileSync(trace, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).filter((l) => l.ev === 'shown');
+  const lastShown = shown[shown.length - 1];
+  await page.goto(url.replace('/?trace', '/?replay=/test-replays/noquit.replay'));
+  await t.waitFrame(5, 30000);
+  await until('the scan', () => page.evaluate(() => window.basurix.snapshots().count >= 1), 20000);
+  const end = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return {x: b.left + b.width * (311.5 / 320), y: b.top + b.height * 154.5 / 200};  // the track's right end
+  });
+  await page.mouse.click(end.x, end.y);
+  await sleep(500);
+  const held = await t.frame();
+  await sleep(500);
+  const still = await t.frame();
+  const endShot = await t.pixels();
+  const [nativeEnd] = native([lastShown.r]);
+  const endDiff = differences(fromCanvas(endShot), nativeEnd);
+  check(lastShown.last && held === lastShown.r && still === held && !(await page.evaluate(() => window.basurix.replayOver())) &&
+        !endDiff, `with no quit the theatre holds frame ${still}, the window's last (${lastShown.r}), its picture the native run's${endDiff ? ': ' + endDiff : ''}`);
+  await t.shoot('watch-5-noquit-end.png');
   await t.context.close();
 }
 
+
+// ---- The theatre in the hand ------------------------------------------------------
+// On a phone upright and sideways, a tablet and a desk: the theatre's
+// buttons on screen under the picture (at the bottom when upright), none
+// over the picture or another, each 44x44 or more, nothing to scroll; a
+// quick tap on one presses its key at once.
+async function theatreHeld() {
+  watchedReplay(kWatchedFrames);
+  const t = await openPage({viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                            locale: 'en-GB'});
+  const {page} = t;
+  const cdp = await t.context.newCDPSession(page);
+  await page.goto(url.replace('/?trace', '/?replay=/test-replays/watch.replay'));
+  await t.waitFrame(5, 30000);
+  const layout = () => page.evaluate(() => {
+    const r = (el) => el.getBoundingClientRect();
+    const f = r(document.getElementById('frame'));
+    const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth + 0.5 && b.bottom <= innerHeight + 0.5;
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const targets = Array.from(document.querySelectorAll('#theatre button'))
+        .concat([document.getElementById('leave'), document.getElementById('fullscreen'), document.getElementById('language')]);
+    const boxes = targets.map(r);
+    const bad = targets.filter((el, i) => {
+      const b = boxes[i];
+      return b.width < 44 || b.height < 44 || !inside(b) || overlaps(b, f) || boxes.some((o, j) => j !== i && overlaps(b, o));
+    }).map((el) => el.getAttribute('aria-label') || el.id);
+    const keys = r(document.getElementById('keys'));
+    const low = Math.max(...boxes.slice(0, -3).map((b) => b.bottom));
+    return {w: f.width, h: f.height, frameInside: inside(f), bad, low: low / innerHeight, keysInside: inside(keys),
+            scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
+  });
+  for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [320, 568, 'small-portrait'],
+                              [820, 1180, 'tablet-portrait'], [1180, 820, 'tablet-landscape'], [1280, 800, 'laptop'],
+                              [390, 844, 'portrait']]) {
+    await page.setViewportSize({width: w, height: h});
+    await sleep(300);
+    const l = await layout();
+    const upright = h > w;
+    check(!l.bad.length && l.frameInside && l.keysInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2 && (!upright || l.low > 0.8),
+          `the theatre ${name} ${w}x${h}: picture ${l.w.toFixed(0)}x${l.h.toFixed(0)}, its buttons on screen beside it, 44x44 or more` +
+          `${upright ? `, at the bottom (to ${(l.low * 100).toFixed(0)} %)` : ''}, no scrolling${l.bad.length ? '; misplaced: ' + l.bad.join(', ') : ''}`);
+    await t.shoot(`theatre-${name}.png`);
+  }
+  // A 40 ms tap on the pause button pauses, another goes on.
+  const pause = await page.evaluate(() => {
+    const b = document.querySelector('#theatre [data-key="Space"]').getBoundingClientRect();
+    return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+  });
+  const tap = async () => {
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: pause.x, y: pause.y, id: 1}]});
+    await sleep(40);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await sleep(300);
+  };
+  const moving = async () => {
+    const a = await t.frame();
+    await sleep(300);
+    return (await t.frame()) !== a;
+  };
+  await tap();
+  const stopped = !(await moving());
+  await tap();
+  check(stopped && await moving(), 'a 40 ms tap on the pause button pauses the replay, the next goes on');
+  // A tap on leave: the replay's end screen, its buttons on screen.
+  await page.tap('#leave');
+  await until('the replay\'s end', () => page.evaluate(() => window.basurix.replayOver()), 10000);
+  await sleep(300);
+  const end = await page.evaluate(() => Array.from(document.querySelectorAll('#replayend button, #theatre button, #leave'))
+      .map((b) => ({id: b.id, shown: b.offsetParent !== null, w: b.getBoundingClientRect().width, h: b.getBoundingClientRect().height})));
+  const shownAtEnd = end.filter((b) => b.shown);
+  check(shownAtEnd.map((b) => b.id).join(' ') === 'again play' && shownAtEnd.every((b) => b.w >= 44 && b.h >= 44),
+        `a tap on leave ends on the replay's end screen, only its buttons left (${shownAtEnd.map((b) => b.id).join(' ')})`);
+  await t.shoot('theatre-portrait-end.png');
+  check(t.problems.length === 0, `no errors in the theatre in the hand${t.problems.length ? ': ' + t.problems.join('; ') : ''}`);
+  await t.context.close();
+}
 // ---- The keys of the key screen, kept ------------------------------------------
 // Bound on the key screen, they are in the settings in the browser's storage
 // and bound again at the next visit, as the window's are at its next start.
@@ -1242,7 +1369,7 @@ async function served() {
 }
 
 // --only desk,phone,... runs those parts alone (at a desk, for a change).
-const parts = {desk, phone, watching, keysKept, languageSwitch, twoTabs, served};
+const parts = {desk, phone, watching, theatreHeld, keysKept, languageSwitch, twoTabs, served};
 const only = args.only ? args.only.split(',') : Object.keys(parts);
 try {
   for (const name of only) await parts[name]();

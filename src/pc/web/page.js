@@ -44,7 +44,8 @@ var BasurixPage = (function () {
                 'PgUp PgDn lives \u00b7 Home start \u00b7 ESC leave',
       start: 'Start', lifeBack: 'Life before', back: '10 s back', stepBack: 'A frame back',
       playPause: 'Pause, go on', stepOn: 'A frame on', on: '10 s on', lifeOn: 'Next life',
-      slower: 'Slower', faster: 'Faster',
+      slower: 'Slower', faster: 'Faster', leaveReplay: 'Leave the replay',
+      watchingTouch: 'Watching a replay: tap the picture for its bar, tap or drag the bar to go anywhere',
       noReplay: 'the replay cannot be fetched: ',
       language: 'ES', otherLanguage: 'Jugar en espa\u00f1ol',
       notReplay: 'this file is not a replay of BASURIX',
@@ -73,7 +74,8 @@ var BasurixPage = (function () {
                 '\u2190 \u2192 10 s \u00b7 RePag AvPag vidas \u00b7 Inicio principio \u00b7 ESC salir',
       start: 'Principio', lifeBack: 'Vida anterior', back: '10 s atr\u00e1s', stepBack: 'Una imagen atr\u00e1s',
       playPause: 'Pausa, seguir', stepOn: 'Una imagen adelante', on: '10 s adelante', lifeOn: 'Vida siguiente',
-      slower: 'M\u00e1s lento', faster: 'M\u00e1s r\u00e1pido',
+      slower: 'M\u00e1s lento', faster: 'M\u00e1s r\u00e1pido', leaveReplay: 'Dejar la grabaci\u00f3n',
+      watchingTouch: 'Viendo una partida grabada: toca la imagen para ver la barra; t\u00f3cala o arr\u00e1strala para ir a cualquier momento',
       noReplay: 'no se puede traer la partida grabada: ',
       language: 'EN', otherLanguage: 'Play in English',
       notReplay: 'este fichero no es una partida grabada de BASURIX',
@@ -116,19 +118,25 @@ var BasurixPage = (function () {
   });
 
   // ---- Watching a replay -----------------------------------------------------
-  // ?replay=URL plays a recorded run as it was played: the program gets the
-  // replay as its --watch file (fetched and checked before the program
-  // starts: the end of this file), the page says so, and no key of the
-  // watcher's reaches the game. All of the page's part of it is here.
+  // ?replay=URL shows a recorded run in the theatre (stage_web.cpp): the
+  // program gets the replay as its --watch file (fetched and checked before
+  // the program starts: the end of this file), the page says so, and the
+  // watcher's keys reach the theatre, never the game. The page's words on
+  // it are here; the theatre's bar, snapshots and buttons below.
   var replayUrl = new URLSearchParams(location.search).get('replay');
-  if (replayUrl) {
-    document.body.classList.add('watching');
-    document.getElementById('keys').textContent = word('watching');
+  // The line under the picture: the theatre's keys, or on a touch device
+  // its bar; and what the page found in the replay.
+  var replayNote = '';
+  function watchLine() {
+    var line = document.getElementById('keys');
+    if (!replayUrl || line.classList.contains('failed')) return;
+    line.textContent = word(touchUi ? 'watchingTouch' : 'watching') + replayNote;
   }
+  if (replayUrl) document.body.classList.add('watching');
 
-  // Its end: the replay's quit stops the game where the player stopped it;
-  // the page says so and offers to watch it again or to play (the page
-  // without the replay).
+  // Its end: the watcher leaves the theatre (ESC; at the replay's last frame
+  // the theatre holds it, as the window's does); the page says so and
+  // offers to watch it again or to play (the page without the replay).
   var watchedToEnd = false;
   var replayEnd = document.getElementById('replayend');
   document.getElementById('again').addEventListener('click', function () { location.reload(); });
@@ -139,6 +147,7 @@ var BasurixPage = (function () {
   });
   function replayOver(why) {
     ended = watchedToEnd = true;
+    document.body.classList.add('over');
     releaseAll();
     inputs.length = 0;
     if (why) {
@@ -148,15 +157,17 @@ var BasurixPage = (function () {
     }
     endScreen(word('endReplay'), !!why);
     soundHint();
+    // A replay that cannot be played is not offered again.
+    var again = document.getElementById('again');
+    again.hidden = !!why;
     replayEnd.hidden = false;
-    document.getElementById('again').focus();
+    (why ? document.getElementById('play') : again).focus();
   }
   // What the page tells of a replay before it is played: a file that is no
   // replay or is damaged stops here, in the player's words; one of another
   // version plays, said under the picture. Returns false when it cannot play.
   function checkReplay(text) {
-    var first = text.split('\n', 1)[0].replace(/\r$/, '');
-    var head = /^# basurix (\S+) data \S+$/.exec(first);
+    var head = /^# basurix (\S+) data \S+$/.exec(text.split('\n', 1)[0].replace(/\r$/, ''));
     if (!head) {
       replayOver(word('failed') + word('notReplay'));
       return false;
@@ -167,8 +178,8 @@ var BasurixPage = (function () {
       return false;
     }
     if (head[1] !== version) {
-      var mark = document.getElementById('keys');
-      mark.textContent = word('watching') + '. ' + word('otherVersion').replace('%s', head[1]).replace('%s', version);
+      replayNote = '. ' + word('otherVersion').replace('%s', head[1]).replace('%s', version);
+      watchLine();
     }
     return true;
   }
@@ -211,9 +222,11 @@ var BasurixPage = (function () {
     document.body.classList.toggle('touch', on);
     layout();
     if (soundWaits) soundHint();
+    watchLine();
   }
   setTouch(!!(window.matchMedia && matchMedia('(pointer: coarse)').matches));
   layout();
+  watchLine();
 
   // ---- Display -----------------------------------------------------------------
   // The game hands over a complete picture at each frame; the screen gets the
@@ -733,8 +746,10 @@ var BasurixPage = (function () {
     }
     if (was && !Array.from(fingers.values()).some(function (f) { return f.el === was; })) was.classList.remove('pressed');
   }
-  // The theatre's buttons press its keys as the touch controls press theirs.
-  document.querySelectorAll('#theatre [data-key]').forEach(function (b) {
+  // The theatre's buttons press its keys as the touch controls press theirs;
+  // reached with Tab, a button's Enter or Space presses its key. A click
+  // takes the focus from any button: the next Space is the theatre's pause.
+  document.querySelectorAll('#theatre [data-key], #leave').forEach(function (b) {
     var code = b.getAttribute('data-key');
     b.title = word(b.getAttribute('data-name'));
     b.setAttribute('aria-label', b.title);
@@ -753,6 +768,10 @@ var BasurixPage = (function () {
       window.addEventListener('pointercancel', up, true);
     });
     b.addEventListener('touchstart', function (e) { e.preventDefault(); }, {passive: false});
+    b.addEventListener('click', function (e) {
+      if (e.detail === 0) tap(code);
+      else if (document.activeElement && document.activeElement.tagName === 'BUTTON') document.activeElement.blur();
+    });
   });
   document.querySelectorAll('.controls').forEach(function (area) {
     area.addEventListener('pointerdown', function (e) {
@@ -934,7 +953,7 @@ var BasurixPage = (function () {
     var s = {wakeUp: wakeUp};
     s.timer = setTimeout(function () {
       if (sleeper === s) sleeper = null;
-      resume(wakeUp);
+      wakeUp();
     }, ms);
     sleeper = s;
   }
@@ -943,19 +962,8 @@ var BasurixPage = (function () {
     if (!s) return false;
     sleeper = null;
     clearTimeout(s.timer);
-    resume(s.wakeUp);
+    s.wakeUp();
     return true;
-  }
-  // A watched replay's quit ends the run with an exception, which this build
-  // cannot catch on its way to the program's main: it comes out here, after
-  // the backend has said the replay is over (replayOver), and ends nothing
-  // more. Anything else is a fault, and goes on to the browser.
-  function resume(wakeUp) {
-    try {
-      wakeUp();
-    } catch (e) {
-      if (!watchedToEnd) throw e;
-    }
   }
 
   // The page going away (closed, reloaded, left) is the window closed: a

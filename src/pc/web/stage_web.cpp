@@ -39,12 +39,9 @@ EM_JS(void, basurix_restore, (double frame, int kept, int kept_size), {
 // The page's turn during the scan.
 EM_JS(void, basurix_breathe, (),
       { Asyncify.handleSleep(function(wakeUp) { setTimeout(wakeUp, 0); }); });
-// The watcher has left: the page says how to go on; the program waits there
-// for good.
-EM_JS(void, basurix_theatre_over, (), {
-  BasurixPage.ended();
-  Asyncify.handleSleep(function(wakeUp){});
-});
+// The watcher has left, and the backend has said so: the program waits
+// there for good.
+EM_JS(void, basurix_theatre_over, (), { Asyncify.handleSleep(function(wakeUp){}); });
 
 namespace pc {
 namespace {
@@ -96,11 +93,12 @@ const std::vector<ScriptEvent>* keys = nullptr;
 
 [[noreturn]] void Over() {
   Kept& k = *kept;
+  ControlTheatre(nullptr);
   if (k.host.backend) {
     k.host.backend->SpeakerChanged(0);
     k.host.backend->Overlay(nullptr, false);
+    k.host.backend->Ending();
   }
-  ControlTheatre(nullptr);
   basurix_theatre_over();
   __builtin_unreachable();
 }

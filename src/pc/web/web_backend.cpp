@@ -147,14 +147,8 @@ class WebBackend final : public Backend {
     basurix_sleep(1);
   }
 
-  // The only end of a run from a wait on the page is a watched replay's
-  // quit. This build cannot catch the exception that unwinds the game to
-  // its main: the page takes it as the replay's end, the game silent where
-  // it stopped, and offers to watch the replay again or to play.
-  void Ending() override {
-    SpeakerChanged(0);
-    basurix_replay_over();
-  }
+  // The page shows the replay's end and offers to watch it again or to play.
+  void Ending() override { basurix_replay_over(); }
 
   void SpeakerChanged(double hz) override {
     basurix_speaker(hz, 1000 * speaker_clock_.Stamp(emscripten_get_now() / 1000, kPeriod / 1000));
