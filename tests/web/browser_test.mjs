@@ -1007,15 +1007,15 @@ async function watching() {
     check(!diff, `the picture ${name} (frame ${shot.frame}) is the native run's${diff ? ': ' + diff : ''}`);
   }
   // The theatre's buttons press its keys: the start.
-  await page.click('#theatre [data-key="Home"]');
+  await page.click('#theatre [data-press="Home"]');
   await at(1);
   check(true, 'the button |< goes to the start');
   // Reached with the keyboard a button presses its key; clicked, it leaves
   // the next Space to the theatre.
-  await page.focus('#theatre [data-key="ArrowRight"]');
+  await page.focus('#theatre [data-press="ArrowRight"]');
   await hold(page, 'Enter', 60);
   await at(1 + 701);
-  await page.click('#theatre [data-key="Comma"]');
+  await page.click('#theatre [data-press="Comma"]');
   await at(701);
   await press('Space');
   const playing = await t.frame();
@@ -1097,7 +1097,7 @@ async function watching() {
 
 
 // ---- The theatre in the hand ------------------------------------------------------
-// On a phone upright and sideways, a tablet and a desk: the theatre's
+// On a phone upright and sideways, a tablet and a laptop by touch: the theatre's
 // buttons on screen under the picture (at the bottom when upright), none
 // over the picture or another, each 44x44 or more, nothing to scroll; a
 // quick tap on one presses its key at once.
@@ -1123,7 +1123,7 @@ async function theatreHeld() {
     }).map((el) => el.getAttribute('aria-label') || el.id);
     const keys = r(document.getElementById('keys'));
     const low = Math.max(...boxes.slice(0, -3).map((b) => b.bottom));
-    return {w: f.width, h: f.height, frameInside: inside(f), bad, low: low / innerHeight, keysInside: inside(keys),
+    return {w: f.width, h: f.height, frameInside: inside(f), bad, above: (keys.top - low) / innerHeight, keysInside: inside(keys),
             scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
   });
   for (const [w, h, name] of [[390, 844, 'portrait'], [844, 390, 'landscape'], [320, 568, 'small-portrait'],
@@ -1133,14 +1133,15 @@ async function theatreHeld() {
     await sleep(300);
     const l = await layout();
     const upright = h > w;
-    check(!l.bad.length && l.frameInside && l.keysInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2 && (!upright || l.low > 0.8),
+    check(!l.bad.length && l.frameInside && l.keysInside && !l.scrolls && Math.abs(l.w * 3 - l.h * 4) <= 2 && (!upright || l.above < 0.04),
           `the theatre ${name} ${w}x${h}: picture ${l.w.toFixed(0)}x${l.h.toFixed(0)}, its buttons on screen beside it, 44x44 or more` +
-          `${upright ? `, at the bottom (to ${(l.low * 100).toFixed(0)} %)` : ''}, no scrolling${l.bad.length ? '; misplaced: ' + l.bad.join(', ') : ''}`);
+          `${upright ? `, at the bottom just above the line under them (${(l.above * 100).toFixed(1)} % apart)` : ''}, no scrolling` +
+          `${l.bad.length ? '; misplaced: ' + l.bad.join(', ') : ''}`);
     await t.shoot(`theatre-${name}.png`);
   }
   // A 40 ms tap on the pause button pauses, another goes on.
   const pause = await page.evaluate(() => {
-    const b = document.querySelector('#theatre [data-key="Space"]').getBoundingClientRect();
+    const b = document.querySelector('#theatre [data-press="Space"]').getBoundingClientRect();
     return {x: b.left + b.width / 2, y: b.top + b.height / 2};
   });
   const tap = async () => {

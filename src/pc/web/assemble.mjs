@@ -123,7 +123,11 @@ write('manifest.webmanifest', JSON.stringify({
 
 const escape = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 const served = Object.assign({'sw.js': 'sw.js'}, files);
+// The page's comments are for its readers, not its players: the style's and
+// the markup's are left out of what is served.
 let html = read(args.stage, 'index.html').toString('utf8')
+    .replace(/<style>[\s\S]*?<\/style>/, (style) => style.replace(/\/\*[\s\S]*?\*\/\n?/g, ''))
+    .replace(/<!--[\s\S]*?-->\n?/g, '')
     .replace('%VERSION%', escape(version))
     .replace('%FILES%', `<script>var Module = {files: ${JSON.stringify(served)},\n` +
              `  locateFile: function (name) { return Module.files[name] || name; }};</script>`)

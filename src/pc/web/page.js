@@ -749,8 +749,8 @@ var BasurixPage = (function () {
   // The theatre's buttons press its keys as the touch controls press theirs;
   // reached with Tab, a button's Enter or Space presses its key. A click
   // takes the focus from any button: the next Space is the theatre's pause.
-  document.querySelectorAll('#theatre [data-key], #leave').forEach(function (b) {
-    var code = b.getAttribute('data-key');
+  document.querySelectorAll('[data-press]').forEach(function (b) {
+    var code = b.getAttribute('data-press');
     b.title = word(b.getAttribute('data-name'));
     b.setAttribute('aria-label', b.title);
     b.addEventListener('pointerdown', function (e) {
