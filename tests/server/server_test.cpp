@@ -340,11 +340,15 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
                               " \"$@\";; esac\n" + bin + " --data " BASURIX_DATA_DIR
                               " --version\nread pedido; echo 'basurix: 42'; exec sleep 60\n");
   for (const char* f : {"/muere", "/dice"}) fs::permissions(dir + f, fs::perms::owner_all);
-  const std::vector<std::string> casos[] = {
-      {"--verify-memory", "1"},  // too little for the game to start
+  std::vector<std::vector<std::string>> casos = {
       {"--game", dir + "/muere"},
       {"--game", dir + "/dice"},
   };
+#if !defined(__SANITIZE_ADDRESS__)
+  // An address-sanitizing server bounds no address space, so only a plain
+  // build can run out of it.
+  casos.push_back({"--verify-memory", "1"});  // too little for the game to start
+#endif
   for (const auto& caso : casos) {
     std::vector<std::string> o = {"--rate", "0", "--workers", "1"};
     o.insert(o.end(), caso.begin(), caso.end());
