@@ -27,6 +27,8 @@ list(REMOVE_ITEM BASURIX_GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
 # digest, replays verified and sent to a score server), which need xxHash,
 # cpp-httplib and the host's processes: native builds only.
 file(GLOB BASURIX_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pc/*.cpp)
+# The base below both the game and the platform, and the score server.
+set(BASURIX_BASE_SOURCES ${CMAKE_SOURCE_DIR}/src/base/dirs.cpp)
 set(BASURIX_PC_NATIVE_SOURCES)
 foreach(native png version games verify verify_worker submit export stage)
   list(APPEND BASURIX_PC_NATIVE_SOURCES ${CMAKE_SOURCE_DIR}/src/pc/${native}.cpp)

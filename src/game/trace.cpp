@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actors/SPRITE.h"
+#include "base/hex.h"
 #include "common/azar.h"
 #include "common/globales.h"
 #include "game/partida.h"
@@ -95,14 +96,12 @@ inline char* Num(char* p, long long v) {
 
 // A maze row as a JSON string: bytes outside 32..126 as \u00XX.
 char* Fila(char* p, const unsigned char* c, int n) {
-  static const char hex[] = "0123456789abcdef";
   *p++ = '"';
   for (int i = 0; i < n; ++i) {
     const unsigned char b = c[i];
     if (b < 32 || b > 126) {
       p = Lit(p, "\\u00");
-      *p++ = hex[b >> 4];
-      *p++ = hex[b & 15];
+      p = base::HexByte(p, b);
     } else {
       if (b == '"' || b == '\\') *p++ = '\\';
       *p++ = static_cast<char>(b);

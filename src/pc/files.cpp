@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/dirs.h"
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/parts.h"
@@ -126,20 +127,10 @@ std::string PlayerDir() {
     std::string dir = b->PlayerDir();
     if (!dir.empty()) return dir;
   }
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/basurix";
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return "";  // a relative one is ignored, as XDG's are
-  return std::string(home) + "/.local/share/basurix";
+  return base::DataHome();
 }
 
-std::string ConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/basurix";
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return "";
-  return std::string(home) + "/.config/basurix";
-}
+std::string ConfigDir() { return base::ConfigHome(); }
 
 namespace {
 

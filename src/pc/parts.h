@@ -60,9 +60,6 @@ void StageEnd();
 // machine.cpp: the replay's frame the theatre shows (DisplayedFrame); 0: none.
 void ShowingFrame(uint64_t frame);
 
-// The directory of the running program, empty when the system does not say.
-std::string ProgramDir();
-
 // module/load.cpp: what the tools need of libraries a plain run does without,
 // each from a module loaded at its first use, or linked into the program
 // itself (the tests). nullptr, with `error` set, when it cannot be had.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/hex.h"
+#include "base/hex.h"
 #include "pc/parts.h"
 
 namespace pc {
@@ -29,7 +29,7 @@ std::string ReplayHeader(const ReplayStart& start) {
   if (!start.version.empty()) h += "# basurix " + start.version + " data " + start.data + "\n";
   if (start.has_table) {
     h += "# table ";
-    AppendHex(&h, start.table.data(), start.table.size());
+    base::AppendHex(&h, start.table.data(), start.table.size());
     h += "\n";
   }
   if (start.has_keys) {
@@ -66,7 +66,7 @@ bool ReadReplayStart(const std::string& text, ReplayStart* start, std::string* e
       if (hex.size() % 2 || hex.size() > 2 * 4096) return fail("table");
       start->table.clear();
       for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+        const int hi = base::HexValue(hex[i]), lo = base::HexValue(hex[i + 1]);
         if (hi < 0 || lo < 0) return fail("table");
         start->table += static_cast<char>(hi * 16 + lo);
       }

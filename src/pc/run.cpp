@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "base/dirs.h"
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/options.h"
@@ -61,7 +62,7 @@ bool HoldsData(const std::string& dir) {
 
 std::string FindDataDir() {
   if (HoldsData(".")) return ".";
-  const std::string dir = ProgramDir();
+  const std::string dir = base::ProgramDir();
   if (!dir.empty())
     for (const char* rel : {"/data", "/" BASURIX_DATA_RELDIR})
       if (HoldsData(dir + rel)) return dir + rel;
@@ -203,16 +204,6 @@ void OnGraceOver(int) {
 int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks);
 
 }  // namespace
-
-std::string ProgramDir() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = 0;
-  const std::string path(exe);
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
 
 bool ReadScript(const std::string& path, std::string* text, std::string* error, bool piped) {
   return ReadText(path, "input script", kMaxScript, piped, text, error);

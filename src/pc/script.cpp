@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/hex.h"
+#include "base/hex.h"
 #include "pc/pad.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
@@ -61,7 +61,7 @@ bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
   if (n > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
     uint64_t x = 0;
     for (size_t i = 2; i < n; ++i) {
-      const int d = HexValue(w[i]);
+      const int d = base::HexValue(w[i]);
       if (d < 0 || x > 0xFFFFFF) return false;
       x = x * 16 + static_cast<unsigned>(d);
     }
@@ -82,7 +82,7 @@ std::string Echo(const char* w, size_t n, size_t max) {
       s += static_cast<char>(c);
     } else {
       s += "\\x";
-      AppendHex(&s, &c, 1, true);
+      base::AppendHex(&s, &c, 1, true);
     }
   }
   if (n > shown) s += "...";

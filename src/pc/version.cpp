@@ -21,7 +21,7 @@
 #include <xxhash.h>
 
 #include "basurix_version.h"
-#include "pc/hex.h"
+#include "base/hex.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
 
@@ -90,7 +90,7 @@ bool DataDigest(const std::string& dir, std::string* hex, std::string* error) {
   XXH128_canonical_t digest;  // big-endian, the high half first
   XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(&state));
   hex->clear();
-  AppendHex(hex, digest.digest, sizeof digest.digest);
+  base::AppendHex(hex, digest.digest, sizeof digest.digest);
   return true;
 }
 

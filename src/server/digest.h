@@ -3,8 +3,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <string>
+
+#include "base/hex.h"
 
 namespace server {
 
@@ -13,11 +14,7 @@ inline std::string Sha256(const std::string& bytes) {
   unsigned int n = 0;
   EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
   std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", d[i]);
-    hex += two;
-  }
+  base::AppendHex(&hex, d, n);
   return hex;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "base/dirs.h"
 #include "server/digest.h"
 #include "server/http.h"
 #include "server/page.h"
@@ -83,11 +84,8 @@ int Fail(const std::string& why) {
 }
 
 std::string Beside(const char* name) {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return name;
-  std::string dir(exe, static_cast<size_t>(n));
-  return dir.substr(0, dir.rfind('/') + 1) + name;
+  const std::string dir = base::ProgramDir();
+  return dir.empty() ? name : dir + "/" + name;
 }
 
 bool Number(const std::string& s, long lo, long hi, long* v) {
@@ -261,11 +259,7 @@ int main(int argc, char** argv) {
     if (stat((c.web + "/index.html").c_str(), &st) != 0) return Fail("no web page in " + c.web);
   }
   if (c.db.empty()) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string dir = xdg && xdg[0] == '/'     ? std::string(xdg) + "/basurix"
-                      : home && home[0] == '/' ? std::string(home) + "/.local/share/basurix"
-                                               : "";
+    const std::string dir = base::DataHome();
     if (dir.empty()) return Fail("no HOME for the default table: give --db");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

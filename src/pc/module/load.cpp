@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dirs.h"
 #include "pc/parts.h"
 
 #ifndef BASURIX_MODULE_DIR
@@ -34,7 +35,7 @@ const void* OpenModule(const char* name, const char* entry, std::string* path, s
   // modules are relative to it (an install moved elsewhere), and where this
   // build installs them.
   std::vector<std::string> dirs;
-  const std::string program = ProgramDir();
+  const std::string program = base::ProgramDir();
   if (!program.empty()) dirs = {program, program + "/" BASURIX_MODULE_RELDIR};
   dirs.push_back(BASURIX_MODULE_DIR);
   for (const std::string& dir : dirs) {
