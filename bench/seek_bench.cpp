@@ -24,13 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "common/globales.h"
-#include "input/TECLADO.h"
+#include "pc/hooks.h"
 #include "pc/machine.h"
-#include "pc/run.h"
 #include "pc/stage.h"
-#include "scores/fichero.h"
 #include "shell/BASURIX.h"
+#include "shell/ganchos.h"
 
 #ifndef BASURIX_DATA_DIR
 #define BASURIX_DATA_DIR "data"
@@ -104,13 +102,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--seeks")) seeks = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
   }
-  pc::GameHooks hooks;
-  hooks.keys[0] = &TeclaDerecha;
-  hooks.keys[1] = &TeclaIzquierda;
-  hooks.keys[2] = &TeclaArriba;
-  hooks.keys[3] = &TeclaAbajo;
-  hooks.cheat = &cheat;
-  hooks.read_table = LeerFilas;
+  const pc::GameHooks hooks = GanchosDelJuego();
   const std::vector<pc::ScriptEvent> replay = TwentyLevels();
   const uint64_t last = replay.back().retrace;
   std::printf("seek benchmark: a replay of all 20 levels, %llu frames (%.1f min), data %s\n",

@@ -8,15 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "common/globales.h"
 #include "fuzz.h"
-#include "input/TECLADO.h"
+#include "pc/hooks.h"
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "pc/run.h"
 #include "pc/tools.h"
-#include "scores/fichero.h"
 #include "shell/BASURIX.h"
+#include "shell/ganchos.h"
 
 namespace fuzz {
 namespace {
@@ -30,13 +28,7 @@ void Verify(const uint8_t* data, size_t size) {
   const std::string said = Scratch() + "/verify.out";
   PowerOn();
   pc::SetDataDir(DataCopy());
-  pc::GameHooks hooks;
-  hooks.keys[0] = &TeclaDerecha;
-  hooks.keys[1] = &TeclaIzquierda;
-  hooks.keys[2] = &TeclaArriba;
-  hooks.keys[3] = &TeclaAbajo;
-  hooks.cheat = &cheat;
-  hooks.read_table = LeerFilas;
+  const pc::GameHooks hooks = GanchosDelJuego();
   pc::SetGameHooks(hooks);
   pc::Options o;
   o.verify = path;

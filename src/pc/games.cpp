@@ -6,7 +6,7 @@
 #include "pc/machine.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "pc/script.h"
 
 namespace pc {

@@ -11,7 +11,7 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "pc/script.h"
 
 namespace pc {
@@ -21,8 +21,6 @@ void SetFrameLimit(uint64_t frames);  // 0: none
 // said before the game starts, by a run that opens no window and takes no
 // screenshot. A picture taken all the same is said on stderr, once.
 void NoPictureDue();
-// What pc::BoundKey reads (pc::Run sets it from the game's main).
-void SetGameHooks(const GameHooks& hooks);
 // Keep every change of the speaker for SpeakerLog() (tests). Off after Reset().
 void KeepSpeakerLog(bool on);
 // Every change of the speaker as a JSON line into `f` (--speaker-log):

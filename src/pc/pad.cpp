@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "pc/run.h"
+#include "pc/hooks.h"
 
 namespace pc {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/hooks.h"
 #include "pc/pc.h"
 
 // Where an install keeps the game data: the directory the build installs it
@@ -35,13 +36,6 @@ struct Due {
   bool host_bytes = false;
 };
 extern Due due;  // machine.cpp
-
-// machine.cpp: the rows of a score table file, as the game reads them; false
-// when the game's main gave no reader.
-bool ReadTableRows(const std::string& bytes, char names[5][10], int32_t scores[5]);
-// machine.cpp: `text` in the game's letters (GameHooks::letters); -1 when
-// the game's main gave none.
-int GameLetters(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y);
 
 // machine.cpp: ends the run from the wait or poll under way (throws Quit).
 [[noreturn]] void Stop();

@@ -1,50 +1,12 @@
 // The program's entry: the composition root of the emulated PC.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "pc/hooks.h"
 
 namespace pc {
-
-// What the platform may reach of the game, handed over by the game's main:
-// the four direction keys the player has bound, right, left, up and down (a
-// gamepad presses them; the settings remember them). Null: none.
-struct GameHooks {
-  uint16_t* keys[4] = {nullptr, nullptr, nullptr, nullptr};
-  const int16_t* cheat = nullptr;  // the cheat mode is on (a replay's score then proves nothing)
-  // Reads the rows of a score table file's bytes, as the game's name entry
-  // does: the platform sees a game end when a name is saved, and which.
-  void (*read_table)(const uint8_t* bytes, size_t n, char names[5][10],
-                     int32_t scores[5]) = nullptr;
-  // The game's language, set before the game starts: 0 its own Spanish
-  // words, 1 English.
-  int16_t* language = nullptr;
-  // Draws `text` in the game's letters, as its screens do, from the font
-  // sheet `sheet` onto a picture of palette indices 320 pixels wide, its
-  // top left at (x, y); returns the width drawn. The platform's own words
-  // (the window's pause notice, the theatre's bar) are written with it.
-  int (*letters)(const char* text, const uint8_t* sheet, uint8_t* picture, int x, int y) = nullptr;
-  // A program other than the game (basurix-paged) names itself: its --help,
-  // and a command line without the game's own options.
-  const char* program = nullptr;
-  // The name typed so far while a name entry waits (null outside it), and
-  // its table saved as it stands, the entry going on (false outside it).
-  const char* (*name_entry)() = nullptr;
-  bool (*keep_name)() = nullptr;
-};
 
 // Reads the command line, sets up the machine and its backend, runs `game`
 // and ends cleanly however it stops. Returns the exit status.
 int Run(int argc, char** argv, int (*game)(), const GameHooks& hooks = GameHooks());
-
-// The bound direction key `k` (0 right, 1 left, 2 up, 3 down) as the game
-// holds it now; 0 when the game gave none.
-uint16_t BoundKey(int k);
-bool CheatOn();
-// The game's name entry, through its hooks: the name typed so far, or null
-// when no entry waits; and the table saved with it, the entry going on.
-const char* NameInEntry();
-bool KeepNameSoFar();
 
 }  // namespace pc

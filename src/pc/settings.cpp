@@ -9,7 +9,7 @@
 #include "pc/language.h"
 #include "pc/parts.h"
 #include "pc/pc.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 
 namespace pc {
 namespace {

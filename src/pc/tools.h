@@ -60,7 +60,5 @@ int Export(const Options& o, int (*game)());
 // it may also come down a pipe, as the score server hands a replay over.
 bool ReadScript(const std::string& path, std::string* text, std::string* error,
                 bool piped = false);
-// keyboard.cpp: binds direction key `k` (0 right, 1 left, 2 up, 3 down).
-void SetBoundKey(int k, uint16_t code);
 
 }  // namespace pc

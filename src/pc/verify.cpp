@@ -21,7 +21,7 @@
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/replay.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "pc/script.h"
 #include "pc/tools.h"
 #include "pc/version.h"

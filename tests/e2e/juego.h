@@ -12,7 +12,7 @@
 #include "common/azar.h"
 #include "common/globales.h"
 #include "pc/machine.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "scores/fichero.h"
 #include "shell/BASURIX.h"
 #include "traza.h"

@@ -11,7 +11,7 @@
 #include "pc/games.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "scores/fichero.h"
 
 namespace {

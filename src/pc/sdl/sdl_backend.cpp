@@ -24,7 +24,7 @@
 #include "pc/backend.h"
 #include "pc/pad.h"
 #include "pc/pc.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 #include "pc/sdl/keymap.h"
 #include "pc/sdl/layout.h"
 #include "pc/sdl/overlay.h"

@@ -2,7 +2,7 @@
 
 #include "pc/backend.h"
 #include "pc/pad.h"
-#include "pc/run.h"
+#include "pc/hooks.h"
 
 namespace pc::web {
 namespace {
