@@ -87,7 +87,7 @@ deb-test: deb
 	sh tests/desktop/deb_test.sh $(DEB_BUILD)/basurix_*.deb $(DEB_BUILD)/basurix-server_*.deb
 
 # ---- The game on a web page (Emscripten) ------------------------------------
-# `make web` writes the page into $(BUILD)/web (src/pc/web/CMakeLists.txt says
+# `make web` writes the page into $(BUILD)/web (src/backends/web/CMakeLists.txt says
 # what is there); `make web-serve` serves it on 127.0.0.1 for a browser
 # (WEB_PORT=8000), gzipped, with the cache headers a static host should send.
 WEB_PORT ?= 8000
@@ -103,7 +103,7 @@ web: setup-web $(BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
 
 web-serve: web
-	python3 src/pc/web/serve.py --dir $(BUILD)/web --port $(WEB_PORT)
+	python3 src/backends/web/serve.py --dir $(BUILD)/web --port $(WEB_PORT)
 
 # ---- Fuzzing (clang's libFuzzer) ---------------------------------------------
 # `make fuzz` builds the targets of fuzz/ into $(FUZZ_BUILD) and runs each for

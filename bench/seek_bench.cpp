@@ -26,7 +26,7 @@
 
 #include "pc/hooks.h"
 #include "pc/machine.h"
-#include "pc/stage.h"
+#include "replay/stage.h"
 #include "shell/BASURIX.h"
 #include "shell/ganchos.h"
 

@@ -1,5 +1,5 @@
 // Web page benchmark: what a first visit fetches on the wire, served as
-// `make web-serve` serves it (src/pc/web/serve.py: the gzipped copies), and
+// `make web-serve` serves it (src/backends/web/serve.py: the gzipped copies), and
 // how the page hands pictures to the screen: the intervals between the
 // pictures drawn at the screen's refresh (requestAnimationFrame), how many
 // game frames each one moved on, and the game's own frame pacing beside it;

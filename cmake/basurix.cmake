@@ -1,39 +1,79 @@
-# What the native build (CMakeLists.txt) and the web build (src/pc/web) share:
-# the language, the warnings, the version, and the one list of the game's
-# and the emulated PC's sources. A new source file lands in both by being in
-# its folder.
+# What the native build (CMakeLists.txt) and the web build (src/backends/web)
+# share: the language, the warnings, the version, and the lists of the
+# sources, one a layer.
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 option(BASURIX_WERROR "Treat warnings as errors (CI does)" OFF)
-add_compile_options(-Wall -Wextra -Wshadow)
-if(BASURIX_WERROR)
-  add_compile_options(-Werror)
-endif()
+# The warnings, on each of the project's own targets (linked PRIVATE: a
+# target that uses one of ours does not inherit them).
+add_library(basurix_warnings INTERFACE)
+target_compile_options(basurix_warnings INTERFACE -Wall -Wextra -Wshadow
+                       $<$<BOOL:${BASURIX_WERROR}>:-Werror>)
+
+# The sources, one list a layer, bottom up (ARCHITECTURE.md draws them).
+# Every source file is named here; a file in no list is built into nothing.
+set(S ${CMAKE_SOURCE_DIR}/src)
+
+# base/: below the game and the platform, and the score server's too.
+set(BASURIX_BASE_SOURCES ${S}/base/dirs.cpp)
 
 # The game, from the bottom floor up; shell/main.cpp is the program's main.
-set(BASURIX_GAME_DIRS common video text input maze actors levels scores game shell)
-set(BASURIX_GAME_SOURCES)
-foreach(dir ${BASURIX_GAME_DIRS})
-  file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
-  list(APPEND BASURIX_GAME_SOURCES ${dir_sources})
-endforeach()
-list(REMOVE_ITEM BASURIX_GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
+set(BASURIX_GAME_SOURCES
+  ${S}/common/azar.cpp ${S}/common/globales.cpp
+  ${S}/video/HARD.cpp ${S}/video/V320400.cpp
+  ${S}/text/TEXTO.cpp
+  ${S}/input/TECLADO.cpp ${S}/input/redefinir.cpp
+  ${S}/maze/laberinto.cpp
+  ${S}/actors/SPRITE.cpp ${S}/actors/CambiarDir1Sprite.cpp
+  ${S}/levels/niveles.cpp
+  ${S}/scores/fichero.cpp ${S}/scores/puntuaciones.cpp
+  ${S}/game/dibujo.cpp ${S}/game/intro.cpp ${S}/game/partida.cpp ${S}/game/pasada.cpp
+  ${S}/game/trace.cpp ${S}/game/zampi.cpp
+  ${S}/shell/BASURIX.cpp ${S}/shell/ganchos.cpp ${S}/shell/paginas.cpp)
 
-# The emulated PC without a host backend (each backend is a folder of its own),
-# without the PNG writer, which needs libdeflate, and without the tools (the data
-# digest, replays verified and sent to a score server), which need xxHash,
-# cpp-httplib and the host's processes: native builds only.
-file(GLOB BASURIX_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pc/*.cpp)
-# The base below both the game and the platform, and the score server.
-set(BASURIX_BASE_SOURCES ${CMAKE_SOURCE_DIR}/src/base/dirs.cpp)
-set(BASURIX_PC_NATIVE_SOURCES)
-foreach(native png version games verify verify_worker submit export stage)
-  list(APPEND BASURIX_PC_NATIVE_SOURCES ${CMAKE_SOURCE_DIR}/src/pc/${native}.cpp)
+# pc/: the emulated machine the game sees, with the pad and the speaker's
+# sound that every backend shares.
+set(BASURIX_PC_SOURCES
+  ${S}/pc/vga.cpp ${S}/pc/vga_regs.cpp ${S}/pc/keyboard.cpp ${S}/pc/speaker.cpp
+  ${S}/pc/machine.cpp ${S}/pc/script.cpp ${S}/pc/pad.cpp ${S}/pc/synth.cpp
+  ${S}/pc/files.cpp ${S}/pc/output.cpp ${S}/pc/lettering.cpp)
+
+# app/: the program's own parts, for the composition root. The native
+# program writes PNG (libdeflate) and loads modules; the page does neither.
+set(BASURIX_APP_SOURCES
+  ${S}/app/options.cpp ${S}/app/settings.cpp ${S}/app/screenshot.cpp ${S}/app/backends.cpp)
+set(BASURIX_APP_NATIVE_SOURCES ${S}/app/png.cpp ${S}/app/modules.cpp)
+set(BASURIX_APP_WEB_SOURCES ${S}/app/png_web.cpp)
+
+# replay/: the replays and the tools beside play. Natively also the games
+# a run finishes, --verify, --submit, --export, the data's digest and the
+# theatre's stage in processes; the page has its own stage and none of the
+# tools.
+set(BASURIX_REPLAY_SOURCES
+  ${S}/replay/replay.cpp ${S}/replay/record.cpp ${S}/replay/watch.cpp ${S}/replay/theatre.cpp)
+set(BASURIX_REPLAY_NATIVE_SOURCES
+  ${S}/replay/games.cpp ${S}/replay/verify.cpp ${S}/replay/verify_worker.cpp ${S}/replay/submit.cpp ${S}/replay/export.cpp
+  ${S}/replay/version.cpp ${S}/replay/stage.cpp)
+set(BASURIX_REPLAY_WEB_SOURCES ${S}/replay/stage_web.cpp ${S}/replay/tools_web.cpp)
+
+# run/: the composition root.
+set(BASURIX_RUN_SOURCES ${S}/run/run.cpp)
+
+# backends/: the window (a module of its own natively) and the page.
+set(BASURIX_SDL_SOURCES
+  ${S}/backends/sdl/sdl_backend.cpp ${S}/backends/sdl/keymap.cpp ${S}/backends/sdl/layout.cpp
+  ${S}/backends/sdl/overlay.cpp ${S}/backends/sdl/scaler.cpp)
+set(BASURIX_WEB_SOURCES
+  ${S}/backends/web/web_backend.cpp ${S}/backends/web/keymap.cpp ${S}/backends/web/pad.cpp)
+
+# The data generator (tools/assetgen), natively and in the page.
+set(BASURIX_ASSETGEN_SOURCES)
+foreach(f art core font icon main maze preview screens worlds)
+  list(APPEND BASURIX_ASSETGEN_SOURCES ${CMAKE_SOURCE_DIR}/tools/assetgen/${f}.cpp)
 endforeach()
-list(REMOVE_ITEM BASURIX_PC_SOURCES ${BASURIX_PC_NATIVE_SOURCES})
 
 # The version: `git describe` of the checkout at build time, else the
 # project's own. Written into the build as basurix_version.h, touched only

@@ -48,9 +48,11 @@ set(BASURIX_GAME ${gamedir}/basurix)
 set(BASURIX_SERVER ${bindir}/basurix-server)
 basurix_relative(data_from_game ${BASURIX_INSTALL_GAMEDIR} ${BASURIX_INSTALL_GAMEDATADIR})
 basurix_relative(modules_from_game ${BASURIX_INSTALL_GAMEDIR} ${moduledir})
-target_compile_definitions(basurix_pc PRIVATE
+target_compile_definitions(basurix_app PRIVATE
   BASURIX_INSTALL_DATADIR="${BASURIX_GAMEDATA}" BASURIX_DATA_RELDIR="${data_from_game}"
   BASURIX_MODULE_DIR="${CMAKE_INSTALL_FULL_LIBDIR}/basurix" BASURIX_MODULE_RELDIR="${modules_from_game}")
+target_compile_definitions(basurix_run PRIVATE
+  BASURIX_INSTALL_DATADIR="${BASURIX_GAMEDATA}" BASURIX_DATA_RELDIR="${data_from_game}")
 target_compile_definitions(basurix-server PRIVATE
   BASURIX_INSTALL_GAME="${BASURIX_GAME}" BASURIX_INSTALL_WEB="${BASURIX_WEBDIR}")
 

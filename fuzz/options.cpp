@@ -1,7 +1,7 @@
 // The option parser on any command line (the input's NUL bytes part its
 // words). What it takes is in range; what it refuses it says in one line of
 // printable characters that echoes at most 40 characters of a word.
-#include "pc/options.h"
+#include "app/options.h"
 
 #include <cstring>
 #include <string>

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "fuzz.h"
-#include "pc/parts.h"
-#include "pc/submit.h"
+#include "pc/files.h"
+#include "replay/submit.h"
 
 namespace fuzz {
 

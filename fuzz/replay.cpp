@@ -2,7 +2,7 @@
 // (short printable words), a table of at most 4 KiB and keys in range, and
 // the header written from it reads back the same; a refusal is one line
 // that names the line.
-#include "pc/replay.h"
+#include "replay/replay.h"
 
 #include <string>
 

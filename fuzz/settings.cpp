@@ -1,7 +1,7 @@
 // The settings file on any text: what is read is in range, what cannot be
 // read is said in a few lines of printable characters, the file as the game
 // writes it reads back the same, and a change touches only its own line.
-#include "pc/settings.h"
+#include "app/settings.h"
 
 #include <algorithm>
 #include <cstring>

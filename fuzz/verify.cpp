@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/options.h"
 #include "fuzz.h"
 #include "pc/hooks.h"
 #include "pc/machine.h"
-#include "pc/options.h"
-#include "pc/tools.h"
+#include "replay/verify.h"
 #include "shell/BASURIX.h"
 #include "shell/ganchos.h"
 

@@ -7,7 +7,7 @@
 
 #include "input/TECLADO.h"
 #include "input/teclas.h"
-#include "pc/run.h"
+#include "run/run.h"
 #include "video/HARD.h"
 #include "video/V320400.h"
 

@@ -124,8 +124,9 @@ struct BackendOptions {
   Language language = Language::Spanish;  // the game's, and the host's own words (the pause notice)
 };
 
-// The host backends built into this program. Each one is a folder of pc/ and
-// one line of backends.cpp; the first is the one a player gets.
+// The host backends built into this program. Each one is a folder of
+// backends/ and one line of app/backends.cpp; the first is the one a player
+// gets.
 struct BackendEntry {
   const char* name;
   // nullptr, with `error` set to one line, when the host cannot give one.

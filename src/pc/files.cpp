@@ -1,8 +1,11 @@
 // Files: the game's data directory, read as the game's own current
 // directory, and the player's own files (the high scores), kept where the
 // host keeps a player's data.
+#include "pc/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,10 +23,10 @@
 #include <vector>
 
 #include "base/dirs.h"
-#include "pc/games.h"
+#include "pc/backend.h"
 #include "pc/machine.h"
-#include "pc/parts.h"
 #include "pc/pc.h"
+#include "replay/games.h"
 
 namespace pc {
 namespace {
@@ -578,6 +581,69 @@ void RecoverTemporaries(const std::string& dir, const char* suffix, size_t max,
     }
   }
   close(fd);
+}
+
+namespace {
+// An input script is a list of keys: anything larger is none.
+constexpr size_t kMaxScript = 64u << 20;
+constexpr int kPipeWaitMs = 10000;
+}  // namespace
+
+bool ReadText(const std::string& path, const char* what, size_t max, bool piped,
+              std::string* text, std::string* error) {
+  const auto cannot = [&](const char* why) {
+    *error = std::string("cannot read ") + what + " " + path + ": " + why;
+    return false;
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return cannot(std::strerror(errno));
+  const std::string larger =
+      std::string(what) + " " + path + " is larger than " + std::to_string(max >> 20) + " MiB";
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return cannot(std::strerror(errno));
+  }
+  const bool pipe = piped && S_ISFIFO(st.st_mode);
+  if (!pipe && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max)) {
+    *error = S_ISDIR(st.st_mode)    ? std::string(what) + " " + path + " is a directory"
+             : !S_ISREG(st.st_mode) ? std::string(what) + " " + path + " is not a regular file"
+                                    : larger;
+    close(fd);
+    return false;
+  }
+  if (!pipe) fcntl(fd, F_SETFL, 0);
+  // Read into room of its own size, with no copy on the way.
+  if (!pipe) text->reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && pipe && errno == EAGAIN) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, kPipeWaitMs) != 0) continue;
+      close(fd);
+      return cannot("nothing came down the pipe for 10 s");
+    }
+    if (n < 0) {
+      const int why = errno;
+      close(fd);
+      return cannot(std::strerror(why));
+    }
+    if (n == 0) break;
+    text->append(buf, static_cast<size_t>(n));
+    if (text->size() > max) {  // it grew while it was read
+      close(fd);
+      *error = larger;
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool ReadScript(const std::string& path, std::string* text, std::string* error, bool piped) {
+  return ReadText(path, "input script", kMaxScript, piped, text, error);
 }
 
 void ResetFiles() {

@@ -1,13 +1,16 @@
 // The keyboard: bytes from the host wait here until the game's next retrace
 // wait or key poll hands them to its handler, one at a time, as the
 // keyboard's interrupt would.
+#include "pc/keyboard.h"
+
 #include <csignal>
 #include <cstddef>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/machine.h"
-#include "pc/parts.h"
 #include "pc/pc.h"
+#include "pc/steps.h"
 
 namespace pc {
 namespace {

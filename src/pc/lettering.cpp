@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/parts.h"
+#include "pc/hooks.h"
 #include "pc/pc.h"
 
 namespace pc {

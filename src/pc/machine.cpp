@@ -2,8 +2,17 @@
 // here, presents the frame through the backend, and hands over the keys due.
 #include "pc/machine.h"
 
+#include "pc/backend.h"
+#include "pc/files.h"
+#include "pc/hooks.h"
+#include "pc/keyboard.h"
+#include "pc/output.h"
 #include "pc/pad.h"
-#include "pc/parts.h"
+#include "pc/pc.h"
+#include "pc/script.h"
+#include "pc/speaker.h"
+#include "pc/steps.h"
+#include "pc/vga.h"
 
 namespace pc {
 namespace {

@@ -1,6 +1,7 @@
 // The machine behind pc.h as the start-up code and the tests set it up: the
-// host backend, the input script, the frame limit, the screenshots, the
-// record and the trace, the data directory and the player's files.
+// host backend, the frame limit, the speaker's listeners, the trace, the
+// data directory and the player's files; and what the platform's own parts
+// read of the machine's state.
 #pragma once
 
 #include <cstddef>
@@ -35,16 +36,6 @@ void SetSpeakerListener(SpeakerListener l);
 // before its keys are handed over (the export, the theatre's stage): the
 // retrace's number. nullptr: none.
 void SetRetraceListener(void (*listener)(uint64_t retrace));
-void AddScreenshot(uint64_t retrace, std::string path);
-// The pixels (0xRRGGBB) as a PNG file; false, with `why` ("PATH: reason"),
-// when it cannot be saved.
-bool WritePng(const std::string& path, const uint32_t* pixels, int w, int h,
-              std::string* why = nullptr);
-// The same of a picture of palette indexes and its 256 colours (`rgb`, 768
-// bytes of 8 bits).
-bool WritePng(const std::string& path, const uint8_t* index, const uint8_t* rgb, int w, int h,
-              std::string* why = nullptr);
-void SetRecord(FILE* f);
 // The trace's file, nullptr for none; `in_blocks`: its lines kept and written
 // 64 KiB at a time (what is left at the next SetTrace), else each at once.
 void SetTrace(FILE* f, bool in_blocks = false);
@@ -75,5 +66,30 @@ void SetSaveHook(SaveHook hook);
 
 // Back to power-on: text mode, no handler, no script, counters at zero.
 void Reset();
+
+// ---- Inside the platform ----------------------------------------------------
+Backend* CurrentBackend();  // nullptr when headless
+
+// What a retrace wait has to look at besides counting, kept up to date by
+// the part each comes from, so that a wait with nothing due costs a few
+// compares and no call: the retrace of the next screenshot
+// (screenshot.cpp) and of the script's next event (script.cpp), UINT64_MAX
+// for none, and whether the host's bytes wait (keyboard.cpp).
+struct Due {
+  uint64_t screenshot = UINT64_MAX;
+  uint64_t event = UINT64_MAX;
+  bool host_bytes = false;
+};
+extern Due due;  // machine.cpp
+
+// Ends the run from the wait or poll under way (throws Quit).
+[[noreturn]] void Stop();
+// The retrace a replay gives a key delivered now: the current one at a
+// retrace wait, the next one in a key poll (whose keys a replay hands over one
+// at a time, at the polls that come before that retrace).
+uint64_t ReplayRetrace();
+// The replay's frame the theatre shows (DisplayedFrame); 0: none.
+void ShowingFrame(uint64_t frame);
+
 
 }  // namespace pc

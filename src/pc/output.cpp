@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/parts.h"
 #include "pc/pc.h"
 
 namespace pc {

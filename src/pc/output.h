@@ -14,5 +14,7 @@ FILE* OpenOutput(const std::string& path, std::string* error);
 // Closes the file; false, with `error` set ("PATH: reason"), when any write
 // to it failed.
 bool CloseOutput(FILE* f, std::string* error);
+// The trace's file back to none (the run closes it).
+void ResetTrace();
 
 }  // namespace pc

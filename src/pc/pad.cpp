@@ -65,8 +65,8 @@ const PadKey* DefaultPadKeys(int* count) {
 
 const char* PadButtonName(int b) { return b >= 0 && b < kPadButtons ? kButtons[b] : nullptr; }
 const char* PadAxisName(int a) { return a >= 0 && a < kPadAxes ? kAxes[a] : nullptr; }
-int PadButton(const char* name, size_t n) { return Find(kButtons, kPadButtons, name, n); }
-int PadAxis(const char* name, size_t n) { return Find(kAxes, kPadAxes, name, n); }
+int PadButtonNamed(const char* name, size_t n) { return Find(kButtons, kPadButtons, name, n); }
+int PadAxisNamed(const char* name, size_t n) { return Find(kAxes, kPadAxes, name, n); }
 
 bool IsDpad(int b) {
   for (int d : kDpad)
@@ -76,7 +76,7 @@ bool IsDpad(int b) {
 
 PadMap DefaultPadMap() {
   PadMap m;
-  for (const PadKey& k : kDefault) m.scan[PadButton(k.button, std::strlen(k.button))] = k.scan;
+  for (const PadKey& k : kDefault) m.scan[PadButtonNamed(k.button, std::strlen(k.button))] = k.scan;
   return m;
 }
 

@@ -27,8 +27,8 @@ constexpr int kPadButtons = 21;
 constexpr int kPadAxes = 6;
 const char* PadButtonName(int button);  // nullptr outside 0..kPadButtons-1
 const char* PadAxisName(int axis);
-int PadButton(const char* name, size_t n);  // -1 when no button has that name
-int PadAxis(const char* name, size_t n);
+int PadButtonNamed(const char* name, size_t n);  // -1 when no button has that name
+int PadAxisNamed(const char* name, size_t n);
 // The four buttons of the d-pad, which always press the bound direction keys.
 bool IsDpad(int button);
 

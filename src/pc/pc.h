@@ -2,10 +2,11 @@
 // A VGA (frame buffer, colour registers, retrace clock, modes), a keyboard that
 // delivers set-1 scan-code bytes, a speaker and the data files; and what the
 // port adds around the game: the player's own files and the trace. The game
-// includes no other header of the platform but two: shell/main.cpp hands its
-// entry to pc::Run (pc/run.h), and the paged mode (video/V320400) sets the VGA's
-// registers through pc/vga_regs.h. The backends (window, web page, none) live
-// behind this interface.
+// includes no other header of the platform but these: shell/main.cpp hands
+// its entry to pc::Run (run/run.h) with the hooks shell/ganchos.cpp fills
+// (pc/hooks.h), and the paged mode (video/V320400) sets the VGA's registers
+// through pc/vga_regs.h. The backends (window, web page, none) live behind
+// this interface.
 #pragma once
 
 #include <cstddef>

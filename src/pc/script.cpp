@@ -8,9 +8,11 @@
 #include <string>
 
 #include "base/hex.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/pad.h"
-#include "pc/parts.h"
 #include "pc/pc.h"
+#include "pc/words.h"
 
 namespace pc {
 namespace {
@@ -153,14 +155,14 @@ bool ParseScript(const std::string& text, const std::string& name, std::vector<S
       if (Is(w[2], n[2], "down") || Is(w[2], n[2], "up")) {
         e.kind = Is(w[2], n[2], "down") ? ScriptEvent::PadDown : ScriptEvent::PadUp;
         if (words < 4) return fail("missing pad button");
-        const int b = PadButton(w[3], n[3]);
+        const int b = PadButtonNamed(w[3], n[3]);
         if (b < 0) return fail("unknown pad button '" + Echo(w[3], n[3]) + "'");
         e.code = static_cast<uint16_t>(b);
         used = 4;
       } else if (Is(w[2], n[2], "axis")) {
         e.kind = ScriptEvent::PadAxis;
         if (words < 4) return fail("missing pad axis");
-        const int a = PadAxis(w[3], n[3]);
+        const int a = PadAxisNamed(w[3], n[3]);
         if (a < 0) return fail("unknown pad axis '" + Echo(w[3], n[3]) + "'");
         if (words < 5) return fail("missing axis value");
         const bool minus = n[4] > 0 && w[4][0] == '-';

@@ -40,4 +40,10 @@ uint64_t EndWithQuit(std::vector<ScriptEvent>* events);
 // An event as a line of a script.
 std::string FormatScriptEvent(const ScriptEvent& e);
 
+// The delivery, from the machine's waits: both throw Quit at a quit event.
+bool DeliverDueEvents(uint64_t retrace);  // false when nothing was due
+bool DeliverNextEvent();                  // false when the script is over
+void ResetScript();
+
+
 }  // namespace pc

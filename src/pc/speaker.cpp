@@ -3,12 +3,14 @@
 // and written as a JSON line for tools (--speaker-log); each only when asked,
 // so that hours of play keep the memory they started with and a plain run
 // pays one test per change.
+#include "pc/speaker.h"
+
 #include <cinttypes>
 #include <utility>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/machine.h"
-#include "pc/parts.h"
 #include "pc/pc.h"
 
 namespace pc {

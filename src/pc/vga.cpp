@@ -1,10 +1,13 @@
 // The VGA as the game sees it in the 320x200 mode: display memory, the 256
 // colour registers and the mode; and the picture they make together.
+#include "pc/vga.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "pc/parts.h"
+#include "pc/backend.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/vga_regs.h"
 

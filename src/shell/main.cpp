@@ -1,4 +1,4 @@
-#include "pc/run.h"
+#include "run/run.h"
 #include "shell/BASURIX.h"
 #include "shell/ganchos.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/screenshot.h"
 #include "juego.h"
 #include "support/ficheros.h"
 

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/screenshot.h"
+#include "pc/backend.h"
+#include "pc/hooks.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/script.h"
 
 namespace {
 

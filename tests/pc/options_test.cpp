@@ -1,6 +1,6 @@
 // What --help says against what the command line takes, for the game and for
 // basurix-paged, which has no score table, trace, replays or words.
-#include "pc/options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 

@@ -34,8 +34,8 @@ class PadTest : public ::testing::Test {
     pc::SetGameHooks(pc::GameHooks());
     pc::Reset();
   }
-  static int B(const char* name) { return pc::PadButton(name, std::strlen(name)); }
-  static int A(const char* name) { return pc::PadAxis(name, std::strlen(name)); }
+  static int B(const char* name) { return pc::PadButtonNamed(name, std::strlen(name)); }
+  static int A(const char* name) { return pc::PadAxisNamed(name, std::strlen(name)); }
   // What the pad has sent since the last call.
   static std::vector<uint8_t> Taken() {
     std::vector<uint8_t> v;

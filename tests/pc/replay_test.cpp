@@ -1,6 +1,6 @@
 // The replay's header, the new row of a saved table, and the keys a poll
 // hands over: what makes a replay play its run again exactly.
-#include "pc/replay.h"
+#include "replay/replay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pc/backend.h"
-#include "pc/games.h"
+#include "replay/games.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/hooks.h"

@@ -1,7 +1,7 @@
 // The settings file: what a player may write in it, what the game says about
 // the lines it cannot read, what it writes back, and how the command line
 // wins for one run.
-#include "pc/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/options.h"
+#include "app/options.h"
 #include "support/ficheros.h"
 #include "support/proceso.h"
 
@@ -60,10 +60,10 @@ TEST(Settings, EveryEntryRead) {
   EXPECT_FALSE(s.remember_keys);
   ASSERT_TRUE(s.have_keys);
   EXPECT_EQ(std::vector<uint16_t>(s.keys, s.keys + 4), (std::vector<uint16_t>{32, 30, 17, 31}));
-  EXPECT_EQ(s.pad.scan[pc::PadButton("a", 1)], 57);
-  EXPECT_EQ(s.pad.scan[pc::PadButton("leftshoulder", 12)], 0xE048);
-  EXPECT_EQ(s.pad.scan[pc::PadButton("start", 5)], 0);
-  EXPECT_EQ(s.pad.scan[pc::PadButton("b", 1)], 28);  // not named: the default
+  EXPECT_EQ(s.pad.scan[pc::PadButtonNamed("a", 1)], 57);
+  EXPECT_EQ(s.pad.scan[pc::PadButtonNamed("leftshoulder", 12)], 0xE048);
+  EXPECT_EQ(s.pad.scan[pc::PadButtonNamed("start", 5)], 0);
+  EXPECT_EQ(s.pad.scan[pc::PadButtonNamed("b", 1)], 28);  // not named: the default
   EXPECT_TRUE(s.submit);
   EXPECT_EQ(s.server, "https://scores.example.org:8443");
   const Settings d;

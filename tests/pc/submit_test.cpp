@@ -1,7 +1,7 @@
 // Scores sent to a score server: by hand with --submit, and in the
 // background after each name entry, through a queue that outlives a server
 // that cannot be reached.
-#include "pc/submit.h"
+#include "replay/submit.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/screenshot.h"
 #include "input/redefinir.h"
+#include "pc/backend.h"
 #include "scores/puntuaciones.h"
 #include "shell/paginas.h"
 #include "text/banco.h"

@@ -22,7 +22,7 @@
 
 #include "pc/machine.h"
 #include "pc/pad.h"
-#include "pc/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 #include "pc/speaker_notes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the picture goes in the window for each scaling and shape, and how
 // big the sharp scaling's whole-number magnification is.
-#include "pc/sdl/layout.h"
+#include "backends/sdl/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the window lays over the picture: blended into it by its alpha, in
 // the game's own letters, and scaled with the picture by the picture's rule.
-#include "pc/sdl/overlay.h"
+#include "backends/sdl/overlay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/sdl/layout.h"
-#include "pc/sdl/scaler.h"
-#include "pc/sdl/sdl_backend.h"
+#include "backends/sdl/layout.h"
+#include "backends/sdl/scaler.h"
+#include "backends/sdl/sdl_backend.h"
 #include "text/TEXTO.h"
 
 namespace {

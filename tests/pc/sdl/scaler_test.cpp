@@ -2,7 +2,7 @@
 // rows come out 3 and 4 pixels high at 960x720; sharp gives every one of the
 // picture's rows (and columns) the same share of the window, blending only
 // the one pixel where two of them meet.
-#include "pc/sdl/scaler.h"
+#include "backends/sdl/scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "pc/sdl/keymap.h"
-#include "pc/web/keymap.h"
+#include "backends/sdl/keymap.h"
+#include "backends/web/keymap.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/run.h"
-#include "pc/web/pad.h"
+#include "run/run.h"
+#include "backends/web/pad.h"
 
 namespace {
 
