@@ -4,9 +4,8 @@
 // port adds around the game: the player's own files and the trace. The game
 // includes no other header of the platform but these: shell/main.cpp hands
 // its entry to pc::Run (run/run.h) with the hooks shell/ganchos.cpp fills
-// (pc/hooks.h), and the paged mode (video/V320400) sets the VGA's registers
-// through pc/vga_regs.h. The backends (window, web page, none) live behind
-// this interface.
+// (pc/hooks.h). The backends (window, web page, none) live behind this
+// interface.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +62,32 @@ void NoteDisplayWrite(const uint8_t* at, int w, int h);
 inline void DisplayWritten(const uint8_t* at, int w, int h) {
   if (display_writes_wanted) NoteDisplayWrite(at, w, h);
 }
+
+// The VGA's registers and its planar memory, as a program for the unchained
+// 320x400 mode (video/V320400) reaches them: the sequencer, graphics
+// controller and CRT controller, each through an index port and a data port,
+// and four planes of 64 KiB behind the graphics window. Ports of the three
+// register files (index, data):
+constexpr uint16_t kSeqIndex = 0x3C4, kSeqData = 0x3C5;
+constexpr uint16_t kGcIndex = 0x3CE, kGcData = 0x3CF;
+constexpr uint16_t kCrtcIndex = 0x3D4, kCrtcData = 0x3D5;
+
+// Register indexes that mean something to the display:
+constexpr uint8_t kSeqMapMask = 0x02, kSeqMemoryMode = 0x04;
+constexpr uint8_t kGcMode = 0x05, kGcMisc = 0x06;
+constexpr uint8_t kCrtcStartHigh = 0x0C, kCrtcMaxScanLine = 0x09, kCrtcUnderline = 0x14,
+                  kCrtcModeControl = 0x17;
+
+// Port access. Every index and every data register reads back what was last
+// written to it; a port of no register reads 0xFF and ignores writes.
+void PortOut(uint16_t port, uint8_t v);
+uint8_t PortIn(uint16_t port);
+
+// A byte stored at segment:offset of the graphics window A000..AFFFF goes to
+// every plane the map mask enables, at display offset (segment*16 + offset)
+// - 0xA0000: segment 0xA000 is display offset 0, 0xA800 is 0x8000. Addresses
+// outside the window reach no display memory.
+void PlanarWrite(uint16_t segment, uint16_t offset, uint8_t v);
 
 // Presents the display, waits for the start of the next frame and delivers the
 // keys due by then. Throws Quit.

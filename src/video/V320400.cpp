@@ -1,6 +1,6 @@
 #include "video/V320400.h"
 
-#include "pc/vga_regs.h"
+#include "pc/pc.h"
 #include "video/HARD.h"
 
 namespace {
