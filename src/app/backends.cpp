@@ -15,7 +15,7 @@ namespace {
 #if defined(BASURIX_BACKEND_SDL_MODULE)
 // The window backend linked into a module of its own (basurix-sdl.so), loaded
 // only when a window opens.
-std::unique_ptr<Backend> CreateSdl(const BackendOptions& options, std::string* error) {
+std::unique_ptr<Backend> CreateSdl(const BackendOptions& options, const Host&, std::string* error) {
   return LoadBackendModule("sdl", options, error);
 }
 #endif

@@ -66,7 +66,7 @@ std::unique_ptr<Backend> LoadBackendModule(const char* name, const BackendOption
                                  ".so (" + why + "): run the game with --headless";
     return nullptr;
   }
-  return entry->create(options, error);
+  return entry->create(options, MachineHost(), error);
 }
 
 namespace {

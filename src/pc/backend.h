@@ -4,7 +4,9 @@
 // only from the script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,13 +126,47 @@ struct BackendOptions {
   Language language = Language::Spanish;  // the game's, and the host's own words (the pause notice)
 };
 
+// What a backend is handed of the machine when it is made (MachineHost()):
+// the picture to show, where the host's input goes, the pads, the screenshot
+// key, the platform's words. A backend reaches the machine only through it:
+// the window's, loaded from a module, calls nothing of the program's own.
+struct Host {
+  // The display (as the functions of the same names above).
+  void (*snapshot_into)(uint32_t* dst, int pitch, int* w, int* h);
+  void (*display_size)(int* w, int* h);
+  bool (*take_display_writes)(int16_t* x0, int16_t* x1);
+  void (*display_colours)(uint32_t colour[256]);
+  uint8_t* (*frame_buffer)();
+  const uint8_t* (*dac)();
+  // The host's input.
+  void (*key_byte)(uint8_t byte);
+  void (*quit)();
+  void (*pointer)(int x, int y, bool held);
+  bool (*quit_requested)();
+  std::string (*screenshot_key)();
+  uint16_t (*bound_key)(int k);
+  // A pad of the host's, by an id of its own: its raw buttons and axes (pc/pad.h).
+  void (*pad_button)(int pad, int button, bool down);
+  void (*pad_axis)(int pad, int axis, int value);
+  void (*pad_gone)(int pad);
+  int (*pad_button_named)(const char* name, size_t n);
+  int (*pad_axis_named)(const char* name, size_t n);
+  // A data file, and the platform's words in the game's letters (pc/lettering.h).
+  FILE* (*open_data)(const char* name, const char* mode, bool quiet);
+  int (*draw_words)(uint32_t* argb, const char* text, int x, int y, int advance, uint32_t ink,
+                    int scale);
+  int (*words_width)(const char* text, int advance, int scale);
+};
+const Host& MachineHost();  // host.cpp
+
 // The host backends built into this program. Each one is a folder of
 // backends/ and one line of app/backends.cpp; the first is the one a player
 // gets.
 struct BackendEntry {
   const char* name;
   // nullptr, with `error` set to one line, when the host cannot give one.
-  std::unique_ptr<Backend> (*create)(const BackendOptions& options, std::string* error);
+  std::unique_ptr<Backend> (*create)(const BackendOptions& options, const Host& host,
+                                     std::string* error);
 };
 const BackendEntry* Backends(int* count);
 

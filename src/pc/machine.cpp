@@ -141,6 +141,7 @@ void Reset() {
   ResetFiles();
   ResetSettings();
   SetPadMap(DefaultPadMap());
+  ResetHostPads();
 }
 
 }  // namespace pc

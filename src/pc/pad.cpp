@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
+#include "pc/backend.h"
 #include "pc/hooks.h"
 
 namespace pc {
@@ -79,6 +82,29 @@ PadMap DefaultPadMap() {
   for (const PadKey& k : kDefault) m.scan[PadButtonNamed(k.button, std::strlen(k.button))] = k.scan;
   return m;
 }
+
+namespace {
+std::vector<std::pair<int, Pad>> host_pads;
+
+Pad& HostPad(int id) {
+  for (auto& p : host_pads)
+    if (p.first == id) return p.second;
+  host_pads.emplace_back(id, Pad(HostKeyByte));
+  return host_pads.back().second;
+}
+}  // namespace
+
+void HostPadButton(int pad, int button, bool down) { HostPad(pad).Button(button, down); }
+void HostPadAxis(int pad, int axis, int value) { HostPad(pad).Axis(axis, value); }
+void HostPadGone(int pad) {
+  for (auto p = host_pads.begin(); p != host_pads.end(); ++p)
+    if (p->first == pad) {
+      p->second.ReleaseAll();
+      host_pads.erase(p);
+      return;
+    }
+}
+void ResetHostPads() { host_pads.clear(); }
 
 void SetPadMap(const PadMap& map) { current = map; }
 const PadMap& CurrentPadMap() { return current; }

@@ -71,4 +71,13 @@ class Pad {
   uint8_t held_[256] = {};                 // holds per key: code & 0x7F, +128 extended
 };
 
+// The host's pads (the window's, the page's), each by an id of the host's
+// own: their raw buttons and axes go to a Pad of the machine's, which
+// presses the keys as the host's (HostKeyByte). A pad not seen before is
+// made at its first event.
+void HostPadButton(int pad, int button, bool down);
+void HostPadAxis(int pad, int axis, int value);
+void HostPadGone(int pad);  // what it holds let go, and the pad forgotten
+void ResetHostPads();
+
 }  // namespace pc

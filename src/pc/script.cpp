@@ -73,24 +73,6 @@ bool DecimalOrHex(const char* w, size_t n, uint64_t* v) {
   return Decimal(w, n, v);
 }
 
-// A word of a script or a command line as an error message shows it: at
-// most `max` characters, and no byte that could upset a terminal.
-std::string Echo(const char* w, size_t n, size_t max) {
-  std::string s;
-  const size_t shown = n > max ? max : n;
-  for (size_t i = 0; i < shown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(w[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      s += static_cast<char>(c);
-    } else {
-      s += "\\x";
-      base::AppendHex(&s, &c, 1, true);
-    }
-  }
-  if (n > shown) s += "...";
-  return s;
-}
-
 bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
                  std::string* error) {
   out->clear();

@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/echo.h"
+
 namespace pc {
 
-// A word of the user's (a script's, an option's) or any text from outside
-// (a file, a server) as a message shows it: at most `max` characters, control
-// bytes escaped.
-std::string Echo(const char* w, size_t n, size_t max = 40);
-inline std::string Echo(const std::string& w, size_t max = 40) {
-  return Echo(w.data(), w.size(), max);
-}
+// Any text from outside as a message shows it (base/echo.h).
+using base::Echo;
 
-// Blanks between them, numbers in decimal (a
+// Their words: blanks between them, numbers in decimal (a
 // leading 0 is no octal) within 64 bits, or in hex after 0x; the caller
 // checks the range.
 inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }

@@ -147,7 +147,7 @@ bool Video::Open(const std::string& path, int scale, std::string* error) {
   } else if (EndsWith(path, ".gif")) {
     video = "gif", gif_ = true;
   } else {
-    return Fail(error, "cannot tell the kind of video " + pc::Echo(path) +
+    return Fail(error, "cannot tell the kind of video " + base::Echo(path) +
                            ": name it .mp4, .webm or .gif");
   }
   av_log_set_level(AV_LOG_ERROR);

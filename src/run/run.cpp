@@ -257,7 +257,7 @@ int RunGuarded(int argc, char** argv, int (*game)(), const GameHooks& hooks) {
       close_outputs(&error);
       return Fail("this build has no window: run it with --headless");
     }
-    backend = backends[0].create(window, &error);
+    backend = backends[0].create(window, MachineHost(), &error);
     if (!backend) {
       if (!o.watch.empty()) CloseStage();
       close_outputs(&error);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "backends/sdl/host.h"
 #include "pc/language.h"
 #include "pc/lettering.h"
 

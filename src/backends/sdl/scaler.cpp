@@ -1,5 +1,6 @@
 #include "backends/sdl/scaler.h"
 
+#include "backends/sdl/host.h"
 #include "pc/pc.h"
 
 #include <algorithm>

@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "pc/backend.h"
-#include "pc/pad.h"
-#include "pc/pc.h"
-#include "pc/hooks.h"
+#include "backends/sdl/host.h"
 #include "backends/sdl/keymap.h"
 #include "backends/sdl/layout.h"
 #include "backends/sdl/overlay.h"
 #include "backends/sdl/scaler.h"
+#include "pc/backend.h"
+#include "pc/pad.h"
+#include "pc/pc.h"
 #include "pc/synth.h"
 
 namespace pc::sdl {
@@ -168,7 +168,7 @@ class SdlBackend final : public Backend {
   void HoldWhilePaused();
   void AfterFirstFrame();
   void OpenPad(int device);
-  Pad* PadOf(SDL_JoystickID id);
+  bool HasPad(SDL_JoystickID id) const;
   void OpenAudio();
   SDL_AudioDeviceID OpenDevice();
   static void AudioCallback(void* self, Uint8* stream, int len);
@@ -228,10 +228,11 @@ class SdlBackend final : public Backend {
   uint64_t frames_since_base_ = 0;
   bool paced_ = false;
 
+  // The machine keeps what each pad holds (pc::HostPadButton); the window
+  // knows its pads by SDL's instance ids.
   struct OpenedPad {
     SDL_JoystickID id;
     SDL_GameController* controller;
-    Pad pad;
   };
   std::vector<OpenedPad> pads_;
   int button_of_[SDL_CONTROLLER_BUTTON_MAX] = {};  // SDL's button to pc::PadButton
@@ -832,21 +833,21 @@ void SdlBackend::OnWindow(const SDL_WindowEvent& e) {
   paused_ = pause_unfocused_ && (unfocused_ || minimized_);
 }
 
-Pad* SdlBackend::PadOf(SDL_JoystickID id) {
-  for (OpenedPad& p : pads_)
-    if (p.id == id) return &p.pad;
-  return nullptr;
+bool SdlBackend::HasPad(SDL_JoystickID id) const {
+  for (const OpenedPad& p : pads_)
+    if (p.id == id) return true;
+  return false;
 }
 
 void SdlBackend::OpenPad(int device) {
   SDL_GameController* c = SDL_GameControllerOpen(device);
   if (!c) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-  if (PadOf(id)) {
+  if (HasPad(id)) {
     SDL_GameControllerClose(c);  // opened twice: SDL counts, so close the second
     return;
   }
-  pads_.push_back({id, c, Pad(HostKeyByte)});
+  pads_.push_back({id, c});
 }
 
 void SdlBackend::Handle(const SDL_Event& e) {
@@ -875,7 +876,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEREMOVED:
       for (auto p = pads_.begin(); p != pads_.end(); ++p) {
         if (p->id != e.cdevice.which) continue;
-        p->pad.ReleaseAll();
+        PadGone(p->id);
         SDL_GameControllerClose(p->controller);
         pads_.erase(p);
         break;
@@ -883,13 +884,13 @@ void SdlBackend::Handle(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (Pad* p = PadOf(e.cbutton.which);
-          p && !paused_ && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
-        p->Button(button_of_[e.cbutton.button], e.type == SDL_CONTROLLERBUTTONDOWN);
+      if (HasPad(e.cbutton.which) && !paused_ && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+        PadButton(e.cbutton.which, button_of_[e.cbutton.button],
+                  e.type == SDL_CONTROLLERBUTTONDOWN);
       break;
     case SDL_CONTROLLERAXISMOTION:
-      if (Pad* p = PadOf(e.caxis.which); p && !paused_ && e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
-        p->Axis(axis_of_[e.caxis.axis], e.caxis.value);
+      if (HasPad(e.caxis.which) && !paused_ && e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
+        PadAxis(e.caxis.which, axis_of_[e.caxis.axis], e.caxis.value);
       break;
     default:
       break;
@@ -906,7 +907,7 @@ void SdlBackend::Pump() {
 // sound stopped, the picture shown with the notice over it, until the window
 // has the focus again (or is closed).
 void SdlBackend::HoldWhilePaused() {
-  for (OpenedPad& p : pads_) p.pad.ReleaseAll();
+  for (OpenedPad& p : pads_) PadGone(p.id);
   if (audio_) SDL_PauseAudioDevice(audio_, 1);
   Refresh();  // with the notice
   while (paused_ && !QuitRequested()) {
@@ -935,7 +936,16 @@ WindowState SdlBackend::Window() const {
 
 }  // namespace
 
-std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error) {
+namespace {
+const Host* the_host = nullptr;
+}  // namespace
+
+const Host& TheHost() { return *the_host; }
+void SetHost(const Host& host) { the_host = &host; }
+
+std::unique_ptr<Backend> Create(const BackendOptions& options, const Host& host,
+                                std::string* error) {
+  SetHost(host);
   auto b = std::make_unique<SdlBackend>();
   if (!b->Open(options, error)) return nullptr;
   return b;

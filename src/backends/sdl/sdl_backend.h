@@ -8,5 +8,6 @@
 
 namespace pc::sdl {
 // nullptr and `error` set when no window can be opened.
-std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
+std::unique_ptr<Backend> Create(const BackendOptions& options, const Host& host,
+                                std::string* error);
 }  // namespace pc::sdl

@@ -220,7 +220,7 @@ bool MakeData(const char* dir) {
 
 }  // namespace
 
-std::unique_ptr<Backend> Create(const BackendOptions&, std::string*) {
+std::unique_ptr<Backend> Create(const BackendOptions&, const Host&, std::string*) {
   int count = 0;
   const Key* keys = Keys(&count);
   for (int i = 0; i < count; ++i) basurix_define_key(keys[i].code, keys[i].scan);

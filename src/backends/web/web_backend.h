@@ -9,5 +9,6 @@
 namespace pc::web {
 // Mounts the browser's storage for the player's files and hands the page
 // the key table; never fails.
-std::unique_ptr<Backend> Create(const BackendOptions& options, std::string* error);
+std::unique_ptr<Backend> Create(const BackendOptions& options, const Host& host,
+                                std::string* error);
 }  // namespace pc::web

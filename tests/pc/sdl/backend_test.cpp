@@ -53,7 +53,7 @@ class Backend : public ::testing::Test {
     o.scale = 1;
     o.mute = mute;
     o.volume = volume;
-    backend_ = pc::sdl::Create(o, &error);
+    backend_ = pc::sdl::Create(o, pc::MachineHost(), &error);
     ASSERT_TRUE(backend_) << error;
     pc::SetBackend(backend_.get());
     pc::SetMode(pc::Mode::Graphics);

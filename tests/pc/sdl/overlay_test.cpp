@@ -14,11 +14,16 @@
 
 #include "pc/machine.h"
 #include "backends/sdl/layout.h"
+#include "backends/sdl/host.h"
 #include "backends/sdl/scaler.h"
 #include "backends/sdl/sdl_backend.h"
 #include "text/TEXTO.h"
 
 namespace {
+
+// The backend's parts reach the machine only through the table a backend is
+// handed when it is made; these tests use the parts without a backend.
+const bool host_set = (pc::sdl::SetHost(pc::MachineHost()), true);
 
 using pc::sdl::kOverlayH;
 using pc::sdl::kOverlayW;
@@ -104,7 +109,7 @@ TEST(Overlay, IsScaledWithThePictureByItsRule) {
   pc::BackendOptions o;
   o.scale = 3;
   o.mute = true;
-  std::unique_ptr<pc::Backend> b = pc::sdl::Create(o, &error);
+  std::unique_ptr<pc::Backend> b = pc::sdl::Create(o, pc::MachineHost(), &error);
   ASSERT_TRUE(b) << error;
   pc::SetBackend(b.get());
   pc::SetMode(pc::Mode::Graphics);

@@ -2,6 +2,7 @@
 // rows come out 3 and 4 pixels high at 960x720; sharp gives every one of the
 // picture's rows (and columns) the same share of the window, blending only
 // the one pixel where two of them meet.
+#include "backends/sdl/host.h"
 #include "backends/sdl/scaler.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@
 #include "video/HARD.h"
 
 namespace {
+
+// The backend's parts reach the machine only through the table a backend is
+// handed when it is made; these tests use the parts without a backend.
+const bool host_set = (pc::sdl::SetHost(pc::MachineHost()), true);
 
 using pc::Scaling;
 using pc::sdl::Box;
