@@ -67,7 +67,7 @@ set(BASURIX_SDL_SOURCES
   ${S}/backends/sdl/sdl_backend.cpp ${S}/backends/sdl/keymap.cpp ${S}/backends/sdl/layout.cpp
   ${S}/backends/sdl/overlay.cpp ${S}/backends/sdl/scaler.cpp)
 set(BASURIX_WEB_SOURCES
-  ${S}/backends/web/web_backend.cpp ${S}/backends/web/keymap.cpp ${S}/backends/web/pad.cpp)
+  ${S}/backends/web/web_backend.cpp ${S}/backends/web/keymap.cpp)
 
 # The data generator (tools/assetgen), natively and in the page.
 set(BASURIX_ASSETGEN_SOURCES)

@@ -85,11 +85,30 @@ PadMap DefaultPadMap() {
 
 namespace {
 std::vector<std::pair<int, Pad>> host_pads;
+// A key two of the host's pads hold (a gamepad and the touch d-pad, say)
+// goes down with the first and up with the last: each pad's presses and
+// releases come in pairs, and are counted here across them all.
+uint8_t host_holds[256];
+bool host_prefix = false;  // an 0xE0 came last
+
+void HostPadByte(uint8_t byte) {
+  if (byte == 0xE0) {
+    host_prefix = true;
+    return;
+  }
+  const bool prefixed = host_prefix;
+  host_prefix = false;
+  uint8_t& holds = host_holds[(byte & 0x7F) | (prefixed ? 0x80 : 0)];
+  const bool send = byte & 0x80 ? holds && --holds == 0 : holds++ == 0;
+  if (!send) return;
+  if (prefixed) HostKeyByte(0xE0);
+  HostKeyByte(byte);
+}
 
 Pad& HostPad(int id) {
   for (auto& p : host_pads)
     if (p.first == id) return p.second;
-  host_pads.emplace_back(id, Pad(HostKeyByte));
+  host_pads.emplace_back(id, Pad(HostPadByte));
   return host_pads.back().second;
 }
 }  // namespace
@@ -104,7 +123,11 @@ void HostPadGone(int pad) {
       return;
     }
 }
-void ResetHostPads() { host_pads.clear(); }
+void ResetHostPads() {
+  host_pads.clear();
+  std::memset(host_holds, 0, sizeof host_holds);
+  host_prefix = false;
+}
 
 void SetPadMap(const PadMap& map) { current = map; }
 const PadMap& CurrentPadMap() { return current; }

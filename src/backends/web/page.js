@@ -392,9 +392,9 @@ var BasurixPage = (function () {
   }
 
   // ---- Input to the game ---------------------------------------------------------
-  // One queue of numbers for the backend (web_backend.cpp): keyboard bytes
-  // and a pad's buttons and directions.
-  var kPadButton = 0x1000, kPadDirection = 0x2000;
+  // One queue of numbers for the backend (web_backend.cpp): keyboard bytes,
+  // the gamepads' raw buttons and axes, the touch d-pad, the pointer.
+  var kPadButton = 0x1000, kPadAxis = 1 << 30;
   var inputs = [];
   var scanOf = new Map();  // KeyboardEvent.code -> set-1 code (0xE0nn: prefixed)
   var ended = false;
@@ -803,15 +803,15 @@ var BasurixPage = (function () {
   }, true);
 
   // ---- Gamepads ------------------------------------------------------------------
-  // The standard layout's buttons by SDL's names, as the window's table
-  // (src/pc/pad.cpp) names them; the backend maps them, and presses the bound
-  // direction keys for the d-pad and the left stick.
-  var STANDARD = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', 'lefttrigger', 'righttrigger',
-                  'back', 'start', 'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft', 'dpright', 'guide'];
-  var DIRECTION = {dpright: 0, dpleft: 1, dpup: 2, dpdown: 3};  // as pc::BoundKey counts them
-  var kDeadZone = 0.5;
-  var padIndex = new Map();  // button name -> index in the backend's table
-  var padButtons = new Map(), padDirections = [false, false, false, false];
+  // Each standard gamepad's raw buttons and axes go to the backend, whose
+  // pc::Pad presses the keys as the window's pads do: the settings' pad keys,
+  // the d-pad and the stick on the bound direction keys, the stick's press
+  // and release thresholds. Only the name entry's letters read a pad here.
+  var kStandardPads = 4, kStandardAxes = 4;
+  var kA = 0;
+  var DPAD = [15, 14, 12, 13];  // the standard d-pad's buttons: right, left, up, down, as pc::BoundKey
+  var stickPress = 0.5, stickRelease = 0.34;  // the backend's (padThresholds)
+  var padState = [];  // by pad: what the backend has of it, and the letters' stick
 
   // A pad in use: the line under the picture names its buttons, and the
   // name entry takes letters from its d-pad (pollPads).
@@ -866,6 +866,26 @@ var BasurixPage = (function () {
     return true;
   }
 
+  function newPadState() {
+    return {down: [], taken: [], axes: [0, 0, 0, 0], stick: [false, false, false, false]};
+  }
+  // The stick's directions (right, left, up, down) for the letters, each
+  // pressed past stickPress and let go below stickRelease, as the Pad does.
+  function stickDirections(pad, was) {
+    var x = pad.axes[0] || 0, y = pad.axes[1] || 0, along = [x, -x, -y, y];
+    return along.map(function (v, k) { return v > (was[k] ? stickRelease : stickPress); });
+  }
+  function axisValue(v) { return Math.round(Math.max(-1, Math.min(1, v || 0)) * 32767); }
+  // Lets go of what the backend holds of pad `p` (it went away, or the page
+  // ended), as far as the page sent it.
+  function forgetPad(p) {
+    var s = padState[p];
+    if (!s) return;
+    s.down.forEach(function (on, i) { if (on && !s.taken[i]) inputs.push(kPadButton | p << 6 | i << 1); });
+    s.axes.forEach(function (v, a) { if (v) inputs.push(kPadAxis | p << 18 | a << 16 | 32768); });
+    padState[p] = undefined;
+  }
+
   function pollPads() {
     if (!navigator.getGamepads || hidden()) return;
     var pads;
@@ -874,56 +894,68 @@ var BasurixPage = (function () {
     } catch (e) {  // a page in a frame that may not use them
       return;
     }
-    var buttons = new Map(), dirs = [false, false, false, false];
-    for (var p = 0; p < pads.length; ++p) {
-      var pad = pads[p];
-      if (!pad || pad.mapping !== 'standard') continue;
-      pad.buttons.forEach(function (b, i) {
-        var name = STANDARD[i];
-        if (!b.pressed || !name) return;
-        if (name in DIRECTION) dirs[DIRECTION[name]] = true;
-        else if (padIndex.has(name)) buttons.set(name, true);
-      });
-      var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
-      if (x > kDeadZone) dirs[0] = true;
-      if (x < -kDeadZone) dirs[1] = true;
-      if (y < -kDeadZone) dirs[2] = true;
-      if (y > kDeadZone) dirs[3] = true;
-    }
+    var live = [];
+    for (var p = 0; p < kStandardPads && p < pads.length; ++p)
+      if (pads[p] && pads[p].mapping === 'standard') live[p] = pads[p];
+    for (p = 0; p < kStandardPads; ++p) if (!live[p]) forgetPad(p);
     // A press makes the pad the one in use before it counts, so that the
     // letters take it in the name entry.
-    var used = dirs.some(function (d, k) { return d && !padDirections[k]; });
-    buttons.forEach(function (on, name) { if (!padButtons.get(name)) used = true; });
+    var used = false, pressed = false;
+    live.forEach(function (pad, p) {
+      var s = padState[p] || newPadState();
+      pad.buttons.forEach(function (b, i) { if (b.pressed && !s.down[i]) pressed = used = true; });
+      stickDirections(pad, s.stick).forEach(function (on, k) { if (on && !s.stick[k]) used = true; });
+    });
     if (used) {
       setTouch(false);
       usePad(true);
       startAudio();
       soundHint();
     }
-    // What went to the game goes up there; a press the letters took, not.
-    padIndex.forEach(function (index, name) {
-      var now = !!buttons.get(name);
-      if (now === !!padButtons.get(name)) return;
-      padButtons.set(name, now);
-      if (ended) {
-        if (now && !leaving && !watchedToEnd) location.reload();
-        return;
-      }
-      if (now && name === 'a' && letterInput('a')) return;
-      if (now || padSent.has(name)) inputs.push(kPadButton | index << 1 | (now ? 1 : 0));
-      if (now) padSent.add(name);
-      else padSent.delete(name);
-    });
-    for (var k = 0; k < 4; ++k) {
-      if (dirs[k] === padDirections[k]) continue;
-      padDirections[k] = dirs[k];
-      if (ended) continue;
-      if (dirs[k] && letterInput(k)) continue;
-      if (dirs[k] || directionSent[k]) inputs.push(kPadDirection | k << 1 | (dirs[k] ? 1 : 0));
-      directionSent[k] = dirs[k];
+    if (ended) {
+      if (pressed && !leaving && !watchedToEnd) location.reload();
+      // The backend lets go of what it held; a button held on from here is
+      // no new press.
+      live.forEach(function (pad, p) {
+        forgetPad(p);
+        var s = padState[p] = newPadState();
+        pad.buttons.forEach(function (b, i) { s.down[i] = s.taken[i] = !!b.pressed; });
+      });
+      return;
     }
+    live.forEach(function (pad, p) {
+      var s = padState[p] || (padState[p] = newPadState());
+      // What went to the game goes up there; a press the letters took, not.
+      pad.buttons.forEach(function (b, i) {
+        var now = !!b.pressed;
+        if (now === !!s.down[i]) return;
+        s.down[i] = now;
+        var k = DPAD.indexOf(i);
+        if (now && (i === kA || k >= 0) && letterInput(i === kA ? 'a' : k)) {
+          s.taken[i] = true;
+          return;
+        }
+        if (!now && s.taken[i]) {
+          s.taken[i] = false;
+          return;
+        }
+        inputs.push(kPadButton | p << 6 | i << 1 | (now ? 1 : 0));
+      });
+      // While the letters are shown the stick goes through them, and is
+      // centred for the game.
+      var dirs = stickDirections(pad, s.stick);
+      dirs.forEach(function (on, k) {
+        if (on && !s.stick[k]) letterInput(k);
+        s.stick[k] = on;
+      });
+      for (var a = 0; a < kStandardAxes; ++a) {
+        var v = lettersOn() && a < 2 ? 0 : axisValue(pad.axes[a]);
+        if (v === s.axes[a]) continue;
+        s.axes[a] = v;
+        inputs.push(kPadAxis | p << 18 | a << 16 | (v + 32768));
+      }
+    });
   }
-  var padSent = new Set(), directionSent = [false, false, false, false];
 
   // ---- A hidden page -------------------------------------------------------------
   // The backend pauses the game at its next frame while the page is hidden,
@@ -1325,7 +1357,7 @@ var BasurixPage = (function () {
   return {
     present: present,
     defineKey: function (code, scan) { scanOf.set(code, scan); },
-    definePad: function (button, index) { padIndex.set(button, index); },
+    padThresholds: function (press, release) { stickPress = press; stickRelease = release; },
     nextInput: function () { return inputs.length ? inputs.shift() : -1; },
     replayUrl: replayUrl,
     speaker: speaker,

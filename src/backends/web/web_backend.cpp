@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "pc/hooks.h"
 #include "pc/synth.h"
 #include "backends/web/keymap.h"
-#include "backends/web/pad.h"
 
 // The data generator (tools/assetgen), built into the page with its main
 // renamed: the page makes the game data from its sources at every start.
@@ -27,9 +27,9 @@ namespace {
 EM_JS(void, basurix_present, (const uint8_t* rgba, int w, int h, double frame, int retrace), {
   BasurixPage.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, frame, retrace);
 });
-// The page's input as numbers: a keyboard byte (0..255), a pad's button or
-// direction or the touch d-pad's direction (kPadButton, kPadDirection,
-// kTouchDirection), or -1 when nothing waits.
+// The page's input as numbers: a keyboard byte (0..255), a gamepad's raw
+// button or axis (kPadButton, kPadAxis), the touch d-pad's direction
+// (kTouchDirection), the pointer (kPointer), or -1 when nothing waits.
 EM_JS(int, basurix_next_input, (), { return BasurixPage.nextInput(); });
 // The speaker at `hz` (0: off) from `stamp`, the page's clock (ms) of the
 // frame it belongs to.
@@ -43,8 +43,10 @@ EM_JS(void, basurix_persist, (), { BasurixPage.persist(); });
 EM_JS(void, basurix_define_key, (const char* code, int scan), {
   BasurixPage.defineKey(UTF8ToString(code), scan);
 });
-EM_JS(void, basurix_define_pad, (const char* button, int index), {
-  BasurixPage.definePad(UTF8ToString(button), index);
+// The Pad's thresholds for the stick, as fractions of its travel: the page's
+// letters of the name entry follow the stick as the game's keys do.
+EM_JS(void, basurix_pad_thresholds, (double press, double release), {
+  BasurixPage.padThresholds(press, release);
 });
 EM_JS(int, basurix_hidden, (), { return BasurixPage.hidden() ? 1 : 0; });
 EM_JS(void, basurix_paused, (int on), { BasurixPage.paused(!!on); });
@@ -59,9 +61,23 @@ EM_JS(void, basurix_replay_over, (), { BasurixPage.replayOver(); });
 EM_JS(void, basurix_entry, (const char* name), { BasurixPage.entry(name ? UTF8ToString(name) : null); });
 EM_JS(void, basurix_fail, (const char* what), { BasurixPage.fail(UTF8ToString(what)); });
 
-constexpr int kPadButton = 0x1000;       // | index << 1 | down
-constexpr int kPadDirection = 0x2000;    // | k << 1 | down
+// A gamepad's button of the standard layout: | pad << 6 | button << 1 | down.
+constexpr int kPadButton = 0x1000;
+// A gamepad's axis of the standard layout: | pad << 18 | axis << 16 | value
+// + 32768 (the axis's -1..1 as -32768..32767).
+constexpr int kPadAxis = 1 << 30;
 constexpr int kTouchDirection = 0x4000;  // | k << 1 | down
+// The standard layout's buttons and axes by SDL's names, for pc::Pad.
+constexpr const char* kStandardButtons[] = {
+    "a",         "b",          "x",    "y",      "leftshoulder", "rightshoulder",
+    "lefttrigger", "righttrigger", "back", "start", "leftstick",    "rightstick",
+    "dpup",      "dpdown",     "dpleft", "dpright", "guide"};
+constexpr const char* kStandardAxes[] = {"leftx", "lefty", "rightx", "righty"};
+constexpr int kStandardPads = 4;
+// The touch d-pad is a pad of its own beside the gamepads: its directions
+// press the d-pad's buttons, so the bound direction keys.
+constexpr int kTouchPad = kStandardPads;
+constexpr const char* kTouchButtons[] = {"dpright", "dpleft", "dpup", "dpdown"};  // as BoundKey
 // The pointer over the picture: | held << 18 | y << 9 | x, in its 320x200
 // pixels (511, 511: away from it).
 constexpr int kPointer = 0x100000;
@@ -118,6 +134,9 @@ class WebBackend final : public Backend {
     for (int in; (in = basurix_next_input()) >= 0;) {
       if (in < 0x100) {
         HostKeyByte(static_cast<uint8_t>(in));
+      } else if (in & kPadAxis) {
+        const int axis = PadAxisNamed(kStandardAxes[in >> 16 & 3], std::strlen(kStandardAxes[in >> 16 & 3]));
+        HostPadAxis(in >> 18 & 3, axis, (in & 0xFFFF) - 32768);
       } else if (in & kPointer) {
         const int x = in & 511, y = in >> 9 & 511;
         if (x >= kScreenW || y >= kScreenH)
@@ -125,11 +144,13 @@ class WebBackend final : public Backend {
         else
           HostPointer(x, y, in >> 18 & 1);
       } else if (in & kPadButton) {
-        PadButton((in & 0xFFF) >> 1, in & 1);
-      } else if (in & kPadDirection) {
-        PadDirection((in & 0xFFF) >> 1, in & 1);
+        const int b = in >> 1 & 31;
+        if (b < static_cast<int>(sizeof kStandardButtons / sizeof *kStandardButtons))
+          HostPadButton(in >> 6 & 3, PadButtonNamed(kStandardButtons[b], std::strlen(kStandardButtons[b])),
+                        in & 1);
       } else if (in & kTouchDirection) {
-        TouchDirection((in & 0xFFF) >> 1, in & 1);
+        const char* d = kTouchButtons[in >> 1 & 3];
+        HostPadButton(kTouchPad, PadButtonNamed(d, std::strlen(d)), in & 1);
       }
     }
   }
@@ -166,7 +187,7 @@ class WebBackend final : public Backend {
   // again; the page lays its word over the picture, never into the display.
   void PauseWhileHidden() {
     basurix_paused(1);
-    PadReleaseAll();
+    for (int pad = 0; pad <= kTouchPad; ++pad) HostPadGone(pad);
     while (basurix_hidden()) basurix_sleep(kHiddenPoll);
     basurix_paused(0);
     paced_ = false;
@@ -224,8 +245,7 @@ std::unique_ptr<Backend> Create(const BackendOptions&, const Host&, std::string*
   int count = 0;
   const Key* keys = Keys(&count);
   for (int i = 0; i < count; ++i) basurix_define_key(keys[i].code, keys[i].scan);
-  const PadKey* pad = DefaultPadKeys(&count);
-  for (int i = 0; i < count; ++i) basurix_define_pad(pad[i].button, i);
+  basurix_pad_thresholds(Pad::kStickPress / 32768.0, Pad::kStickRelease / 32768.0);
   // Without its data the game would show black pictures: the page says why.
   if (!MakeData(DataDir().c_str())) basurix_fail("the game data could not be made (see the console)");
   return std::make_unique<WebBackend>();
