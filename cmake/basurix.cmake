@@ -39,7 +39,10 @@ set(BASURIX_GAME_SOURCES
 set(BASURIX_PC_SOURCES
   ${S}/pc/vga.cpp ${S}/pc/vga_regs.cpp ${S}/pc/keyboard.cpp ${S}/pc/speaker.cpp
   ${S}/pc/machine.cpp ${S}/pc/script.cpp ${S}/pc/pad.cpp ${S}/pc/synth.cpp
-  ${S}/pc/files.cpp ${S}/pc/output.cpp ${S}/pc/lettering.cpp ${S}/pc/host.cpp)
+  ${S}/pc/files.cpp ${S}/pc/output.cpp ${S}/pc/lettering.cpp)
+# The table a backend is handed (pc::Host): the page's is empty.
+set(BASURIX_PC_NATIVE_SOURCES ${S}/pc/host.cpp)
+set(BASURIX_PC_WEB_SOURCES ${S}/pc/host_web.cpp)
 
 # app/: the program's own parts, for the composition root. The native
 # program writes PNG (libdeflate) and loads modules; the page does neither.
