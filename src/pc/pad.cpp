@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
-#include <vector>
 
 #include "pc/backend.h"
 #include "pc/hooks.h"
@@ -84,7 +82,6 @@ PadMap DefaultPadMap() {
 }
 
 namespace {
-std::vector<std::pair<int, Pad>> host_pads;
 // A key two of the host's pads hold (a gamepad and the touch d-pad, say)
 // goes down with the first and up with the last: each pad's presses and
 // releases come in pairs, and are counted here across them all.
@@ -105,26 +102,44 @@ void HostPadByte(uint8_t byte) {
   HostKeyByte(byte);
 }
 
-Pad& HostPad(int id) {
-  for (auto& p : host_pads)
-    if (p.first == id) return p.second;
-  host_pads.emplace_back(id, Pad(HostPadByte));
-  return host_pads.back().second;
+// The host's pads at once: a window with more plugged in, or a page, is
+// heard on its first eight (a pad that goes frees its place).
+constexpr int kHostPads = 8;
+struct HostSlot {
+  int id = 0;
+  bool used = false;
+  Pad pad{HostPadByte};
+};
+HostSlot host_pads[kHostPads];
+
+HostSlot* HostPad(int id, bool make) {
+  HostSlot* free = nullptr;
+  for (HostSlot& s : host_pads) {
+    if (s.used && s.id == id) return &s;
+    if (!s.used && !free) free = &s;
+  }
+  if (!make || !free) return nullptr;
+  *free = HostSlot();
+  free->id = id;
+  free->used = true;
+  return free;
 }
 }  // namespace
 
-void HostPadButton(int pad, int button, bool down) { HostPad(pad).Button(button, down); }
-void HostPadAxis(int pad, int axis, int value) { HostPad(pad).Axis(axis, value); }
+void HostPadButton(int pad, int button, bool down) {
+  if (HostSlot* s = HostPad(pad, true)) s->pad.Button(button, down);
+}
+void HostPadAxis(int pad, int axis, int value) {
+  if (HostSlot* s = HostPad(pad, true)) s->pad.Axis(axis, value);
+}
 void HostPadGone(int pad) {
-  for (auto p = host_pads.begin(); p != host_pads.end(); ++p)
-    if (p->first == pad) {
-      p->second.ReleaseAll();
-      host_pads.erase(p);
-      return;
-    }
+  if (HostSlot* s = HostPad(pad, false)) {
+    s->pad.ReleaseAll();
+    s->used = false;
+  }
 }
 void ResetHostPads() {
-  host_pads.clear();
+  for (HostSlot& s : host_pads) s.used = false;
   std::memset(host_holds, 0, sizeof host_holds);
   host_prefix = false;
 }

@@ -74,7 +74,8 @@ class Pad {
 // The host's pads (the window's, the page's), each by an id of the host's
 // own: their raw buttons and axes go to a Pad of the machine's, which
 // presses the keys as the host's (HostKeyByte); a key two of them hold goes
-// up with the last. A pad not seen before is made at its first event.
+// up with the last. A pad not seen before is made at its first event; eight
+// are heard at once.
 void HostPadButton(int pad, int button, bool down);
 void HostPadAxis(int pad, int axis, int value);
 void HostPadGone(int pad);  // what it holds let go, and the pad forgotten

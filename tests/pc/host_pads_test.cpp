@@ -86,6 +86,21 @@ int MappingAndBindings() {
   return 0;
 }
 
+// Eight pads are heard at once; one more is not, until one goes.
+int EightAtOnce() {
+  pc::SetKeyHandler(Capture);
+  for (int id = 10; id < 18; ++id) pc::HostPadButton(id, B("a"), true);
+  pc::HostPadButton(18, B("b"), true);
+  EXPECT_EQ(Sent(), Bytes{2});
+  pc::HostPadGone(10);
+  pc::HostPadButton(18, B("b"), false);
+  pc::HostPadButton(18, B("b"), true);
+  EXPECT_EQ(Sent(), Bytes{28});
+  for (int id = 11; id <= 18; ++id) pc::HostPadGone(id);
+  EXPECT_EQ(Sent(), (Bytes{2 | 0x80, 28 | 0x80}));
+  return 0;
+}
+
 int RunGame(int (*game)()) {
   pc::Reset();
   received.clear();
@@ -101,5 +116,7 @@ int RunGame(int (*game)()) {
 TEST(HostPads, EachPadHoldsItsOwnAndLetsGoWhenItGoes) { EXPECT_EQ(RunGame(PadsOfTheirOwn), 0); }
 
 TEST(HostPads, TheRunsMappingAndTheBoundKeys) { EXPECT_EQ(RunGame(MappingAndBindings), 0); }
+
+TEST(HostPads, EightAreHeardAtOnce) { EXPECT_EQ(RunGame(EightAtOnce), 0); }
 
 }  // namespace

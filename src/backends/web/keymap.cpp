@@ -52,4 +52,11 @@ const Key* Keys(int* count) {
   return kKeys;
 }
 
+int StandardPadButton(int index) {
+  // a b x y, the shoulders, the triggers, back start, the sticks' presses,
+  // the d-pad's up down left right, the guide: SDL's numbers.
+  static constexpr int8_t kSdl[] = {0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5};
+  return index >= 0 && index < static_cast<int>(sizeof kSdl) ? kSdl[index] : -1;
+}
+
 }  // namespace pc::web

@@ -1,4 +1,5 @@
-// Browser keys to the keyboard's set-1 scan codes.
+// Browser keys to the keyboard's set-1 scan codes, and the standard
+// gamepad's buttons to the Pad's.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,11 @@ struct Key {
 
 // Every key the keyboard has; the page looks keys up in it.
 const Key* Keys(int* count);
+
+// A button of the Gamepad API's standard layout (by its index there) as the
+// Pad's (SDL's, pc/pad.h); -1 for the triggers, which SDL has as axes that
+// the Pad leaves alone, and outside the layout. The layout's four axes are
+// SDL's first four.
+int StandardPadButton(int index);
 
 }  // namespace pc::web

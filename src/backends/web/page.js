@@ -807,10 +807,9 @@ var BasurixPage = (function () {
   // pc::Pad presses the keys as the window's pads do: the settings' pad keys,
   // the d-pad and the stick on the bound direction keys, the stick's press
   // and release thresholds. Only the name entry's letters read a pad here.
-  var kStandardPads = 4, kStandardAxes = 4;
-  var kA = 0;
-  var DPAD = [15, 14, 12, 13];  // the standard d-pad's buttons: right, left, up, down, as pc::BoundKey
-  var stickPress = 0.5, stickRelease = 0.34;  // the backend's (padThresholds)
+  var kPads = 4;  // of the standard layout
+  var PAD_DPAD = [15, 14, 12, 13];  // its d-pad: right, left, up, down, as pc::BoundKey
+  var stickPress, stickRelease;  // the Pad's, from the backend (padThresholds)
   var padState = [];  // by pad: what the backend has of it, and the letters' stick
 
   // A pad in use: the line under the picture names its buttons, and the
@@ -866,24 +865,17 @@ var BasurixPage = (function () {
     return true;
   }
 
-  function newPadState() {
-    return {down: [], taken: [], axes: [0, 0, 0, 0], stick: [false, false, false, false]};
-  }
-  // The stick's directions (right, left, up, down) for the letters, each
-  // pressed past stickPress and let go below stickRelease, as the Pad does.
-  function stickDirections(pad, was) {
-    var x = pad.axes[0] || 0, y = pad.axes[1] || 0, along = [x, -x, -y, y];
-    return along.map(function (v, k) { return v > (was[k] ? stickRelease : stickPress); });
-  }
-  function axisValue(v) { return Math.round(Math.max(-1, Math.min(1, v || 0)) * 32767); }
   // Lets go of what the backend holds of pad `p` (it went away, or the page
-  // ended), as far as the page sent it.
-  function forgetPad(p) {
+  // ended for good), as far as the page sent it; a button still held on
+  // `pad` is then no new press.
+  function forgetPad(p, pad) {
     var s = padState[p];
-    if (!s) return;
-    s.down.forEach(function (on, i) { if (on && !s.taken[i]) inputs.push(kPadButton | p << 6 | i << 1); });
-    s.axes.forEach(function (v, a) { if (v) inputs.push(kPadAxis | p << 18 | a << 16 | 32768); });
-    padState[p] = undefined;
+    if (s) {
+      s.down.forEach(function (on, i) { if (on && !s.taken[i]) inputs.push(kPadButton | p << 6 | i << 1); });
+      s.axes.forEach(function (v, a) { if (v) inputs.push(kPadAxis | p << 18 | a << 16 | 32768); });
+    }
+    var held = pad && pad.buttons.map(function (b) { return b.pressed; });
+    padState[p] = pad && {down: held, taken: held, axes: []};
   }
 
   function pollPads() {
@@ -894,67 +886,51 @@ var BasurixPage = (function () {
     } catch (e) {  // a page in a frame that may not use them
       return;
     }
-    var live = [];
-    for (var p = 0; p < kStandardPads && p < pads.length; ++p)
-      if (pads[p] && pads[p].mapping === 'standard') live[p] = pads[p];
-    for (p = 0; p < kStandardPads; ++p) if (!live[p]) forgetPad(p);
-    // A press makes the pad the one in use before it counts, so that the
-    // letters take it in the name entry.
-    var used = false, pressed = false;
-    live.forEach(function (pad, p) {
-      var s = padState[p] || newPadState();
-      pad.buttons.forEach(function (b, i) { if (b.pressed && !s.down[i]) pressed = used = true; });
-      stickDirections(pad, s.stick).forEach(function (on, k) { if (on && !s.stick[k]) used = true; });
-    });
-    if (used) {
-      setTouch(false);
-      usePad(true);
-      startAudio();
-      soundHint();
-    }
-    if (ended) {
-      if (pressed && !leaving && !watchedToEnd) location.reload();
-      // The backend lets go of what it held; a button held on from here is
-      // no new press.
-      live.forEach(function (pad, p) {
-        forgetPad(p);
-        var s = padState[p] = newPadState();
-        pad.buttons.forEach(function (b, i) { s.down[i] = s.taken[i] = !!b.pressed; });
-      });
-      return;
-    }
-    live.forEach(function (pad, p) {
-      var s = padState[p] || (padState[p] = newPadState());
+    for (var p = 0; p < kPads; ++p) {
+      var pad = pads[p] && pads[p].mapping === 'standard' && pads[p], s = padState[p];
+      if (!pad || ended) {
+        if (pad && !leaving && !watchedToEnd && s && pad.buttons.some(function (b, i) { return b.pressed && !s.down[i]; }))
+          location.reload();
+        if (s || pad) forgetPad(p, pad);
+        continue;
+      }
+      if (!s) s = padState[p] = {down: [], taken: [], axes: [], stick: []};
+      // The stick's directions (right, left, up, down), each pressed past
+      // stickPress and let go below stickRelease, as the Pad does: the
+      // letters follow them.
+      var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      var dirs = [x, -x, -y, y].map(function (v, k) { return v > (s.stick[k] ? stickRelease : stickPress); });
+      // A press makes the pad the one in use before it counts, so that the
+      // letters take it in the name entry.
+      if (dirs.some(function (on, k) { return on && !s.stick[k]; }) ||
+          pad.buttons.some(function (b, i) { return b.pressed && !s.down[i]; })) {
+        setTouch(false);
+        usePad(true);
+        startAudio();
+        soundHint();
+      }
       // What went to the game goes up there; a press the letters took, not.
       pad.buttons.forEach(function (b, i) {
-        var now = !!b.pressed;
+        var now = b.pressed, k = PAD_DPAD.indexOf(i);
         if (now === !!s.down[i]) return;
         s.down[i] = now;
-        var k = DPAD.indexOf(i);
-        if (now && (i === kA || k >= 0) && letterInput(i === kA ? 'a' : k)) {
-          s.taken[i] = true;
-          return;
-        }
-        if (!now && s.taken[i]) {
-          s.taken[i] = false;
-          return;
-        }
-        inputs.push(kPadButton | p << 6 | i << 1 | (now ? 1 : 0));
+        if (now && (i === 0 || k >= 0) && letterInput(i ? k : 'a')) s.taken[i] = true;
+        else if (!now && s.taken[i]) s.taken[i] = false;
+        else inputs.push(kPadButton | p << 6 | i << 1 | now);
       });
-      // While the letters are shown the stick goes through them, and is
-      // centred for the game.
-      var dirs = stickDirections(pad, s.stick);
       dirs.forEach(function (on, k) {
         if (on && !s.stick[k]) letterInput(k);
         s.stick[k] = on;
       });
-      for (var a = 0; a < kStandardAxes; ++a) {
-        var v = lettersOn() && a < 2 ? 0 : axisValue(pad.axes[a]);
+      // The left stick's axes, the Pad's; while the letters are shown the
+      // stick goes through them, and is centred for the game.
+      for (var a = 0; a < 2; ++a) {
+        var v = lettersOn() ? 0 : Math.max(-1, Math.min(1, pad.axes[a] || 0)) * 32767 | 0;
         if (v === s.axes[a]) continue;
         s.axes[a] = v;
         inputs.push(kPadAxis | p << 18 | a << 16 | (v + 32768));
       }
-    });
+    }
   }
 
   // ---- A hidden page -------------------------------------------------------------

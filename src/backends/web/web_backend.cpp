@@ -7,7 +7,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,17 +66,11 @@ constexpr int kPadButton = 0x1000;
 // + 32768 (the axis's -1..1 as -32768..32767).
 constexpr int kPadAxis = 1 << 30;
 constexpr int kTouchDirection = 0x4000;  // | k << 1 | down
-// The standard layout's buttons and axes by SDL's names, for pc::Pad.
-constexpr const char* kStandardButtons[] = {
-    "a",         "b",          "x",    "y",      "leftshoulder", "rightshoulder",
-    "lefttrigger", "righttrigger", "back", "start", "leftstick",    "rightstick",
-    "dpup",      "dpdown",     "dpleft", "dpright", "guide"};
-constexpr const char* kStandardAxes[] = {"leftx", "lefty", "rightx", "righty"};
 constexpr int kStandardPads = 4;
 // The touch d-pad is a pad of its own beside the gamepads: its directions
 // press the d-pad's buttons, so the bound direction keys.
 constexpr int kTouchPad = kStandardPads;
-constexpr const char* kTouchButtons[] = {"dpright", "dpleft", "dpup", "dpdown"};  // as BoundKey
+constexpr int kTouchButtons[] = {15, 14, 12, 13};  // the standard d-pad: right, left, up, down, as BoundKey
 // The pointer over the picture: | held << 18 | y << 9 | x, in its 320x200
 // pixels (511, 511: away from it).
 constexpr int kPointer = 0x100000;
@@ -135,8 +128,7 @@ class WebBackend final : public Backend {
       if (in < 0x100) {
         HostKeyByte(static_cast<uint8_t>(in));
       } else if (in & kPadAxis) {
-        const int axis = PadAxisNamed(kStandardAxes[in >> 16 & 3], std::strlen(kStandardAxes[in >> 16 & 3]));
-        HostPadAxis(in >> 18 & 3, axis, (in & 0xFFFF) - 32768);
+        HostPadAxis(in >> 18 & 3, in >> 16 & 3, (in & 0xFFFF) - 32768);
       } else if (in & kPointer) {
         const int x = in & 511, y = in >> 9 & 511;
         if (x >= kScreenW || y >= kScreenH)
@@ -144,13 +136,9 @@ class WebBackend final : public Backend {
         else
           HostPointer(x, y, in >> 18 & 1);
       } else if (in & kPadButton) {
-        const int b = in >> 1 & 31;
-        if (b < static_cast<int>(sizeof kStandardButtons / sizeof *kStandardButtons))
-          HostPadButton(in >> 6 & 3, PadButtonNamed(kStandardButtons[b], std::strlen(kStandardButtons[b])),
-                        in & 1);
+        HostPadButton(in >> 6 & 3, StandardPadButton(in >> 1 & 31), in & 1);
       } else if (in & kTouchDirection) {
-        const char* d = kTouchButtons[in >> 1 & 3];
-        HostPadButton(kTouchPad, PadButtonNamed(d, std::strlen(d)), in & 1);
+        HostPadButton(kTouchPad, StandardPadButton(kTouchButtons[in >> 1 & 3]), in & 1);
       }
     }
   }

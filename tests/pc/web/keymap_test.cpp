@@ -1,13 +1,16 @@
 // The page's key table against the window's: a player presses the same keys
-// in both, so the same set-1 codes must come out.
+// in both, so the same set-1 codes must come out; and the page's gamepads
+// reach the window's Pad as the same buttons.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
 #include "backends/sdl/keymap.h"
 #include "backends/web/keymap.h"
+#include "pc/pad.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ TEST(WebKeyMap, OneKeyPerCode) {
   std::map<std::string, uint16_t> table;
   for (int i = 0; i < n; ++i) table[keys[i].code] = keys[i].scan;
   for (const auto& [code, scan] : game) EXPECT_EQ(table[code], scan) << code;
+}
+
+// The Gamepad API's standard layout, button by button, named as SDL names
+// the same buttons; its triggers are axes in SDL, so no button of the Pad's.
+TEST(WebKeyMap, StandardGamepadButtonsAreThePadsOfTheSameName) {
+  const char* standard[] = {"a",           "b",          "x",          "y",    "leftshoulder",
+                            "rightshoulder", "lefttrigger", "righttrigger", "back", "start",
+                            "leftstick",   "rightstick", "dpup",       "dpdown", "dpleft",
+                            "dpright",     "guide"};
+  for (int i = 0; i < 17; ++i)
+    EXPECT_EQ(pc::web::StandardPadButton(i), pc::PadButtonNamed(standard[i], std::strlen(standard[i])))
+        << standard[i];
+  EXPECT_EQ(pc::web::StandardPadButton(-1), -1);
+  EXPECT_EQ(pc::web::StandardPadButton(17), -1);
 }
 
 }  // namespace
