@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,30 +152,29 @@ bool Play(std::string text, const std::string& name, int (*game)(), uint64_t fra
 // The record of the run up to the end of game `g`: that game's replay.
 std::string ReplayOf(const Game& g) { return ReplayText(false).substr(0, g.record_bytes) + g.end; }
 
-std::string JsonString(const std::string& s) {
-  std::string j = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      j += '\\';
-      j += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      j += esc;
+// A text for the JSON that is printed: a byte outside ASCII (a replay's
+// table is the sender's, a path the host's) stands for the character of its
+// number, so that every byte comes out, escaped.
+std::string Text(const std::string& bytes) {
+  std::string utf8;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
     } else {
-      j += static_cast<char>(c);
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return j + "\"";
+  return utf8;
 }
 
-std::string GameJson(const FinishedGame& g) {
-  char frames[24];
-  std::snprintf(frames, sizeof frames, "%llu", static_cast<unsigned long long>(g.frames));
-  return "{\"game\":" + std::to_string(g.game) + ",\"score\":" + std::to_string(g.score) +
-         ",\"name\":" + JsonString(g.name) + ",\"frames\":" + frames +
-         ",\"cheat\":" + (g.cheat ? "true" : "false") + "}";
+nlohmann::ordered_json GameJson(const FinishedGame& g) {
+  return {{"game", g.game}, {"score", g.score}, {"name", Text(g.name)}, {"frames", g.frames},
+          {"cheat", g.cheat}};
 }
+
+// One line, every character outside ASCII escaped.
+std::string Line(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', true); }
 
 // A run that verifies is bounded in memory, from before the replay is read
 // (its reading and parsing count), and in wall time. A lower limit set for
@@ -214,14 +214,14 @@ bool PlayFile(const Options& o, const std::string& path, int (*game)(), Verdict*
 }  // namespace
 
 std::string VerdictJson(const Verdict& v) {
-  std::string j = "{\"verdict\":" + JsonString(v.verdict);
-  if (!v.reason.empty()) j += ",\"reason\":" + JsonString(v.reason);
-  if (!v.error.empty()) j += ",\"error\":" + JsonString(v.error);
+  nlohmann::ordered_json j = {{"verdict", Text(v.verdict)}};
+  if (!v.reason.empty()) j["reason"] = Text(v.reason);
+  if (!v.error.empty()) j["error"] = Text(v.error);
   if (v.verdict == "verified") {
-    j += ",\"games\":" + std::to_string(v.games);
-    if (v.game.game) j += ",\"claimed\":" + GameJson(v.game);
+    j["games"] = v.games;
+    if (v.game.game) j["claimed"] = GameJson(v.game);
   }
-  return j + "}";
+  return Line(j);
 }
 
 bool SameGame(const ReplayStart& start, const std::string& path, std::string* data,
@@ -301,7 +301,7 @@ bool VerifyClaim(const std::string& text, const std::string& name, int32_t score
 int Verify(const Options& o, int (*game)()) {
   Verdict v;
   const bool played = PlayFile(o, o.verify, game, &v);
-  for (const Game& g : finished) std::printf("%s\n", GameJson(g.g).c_str());
+  for (const Game& g : finished) std::printf("%s\n", Line(GameJson(g.g)).c_str());
   v.games = static_cast<int>(finished.size());
   std::printf("%s\n", VerdictJson(v).c_str());
   std::fflush(stdout);

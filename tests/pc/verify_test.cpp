@@ -12,6 +12,7 @@
 #include "support/carpeta.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
+#include "replay/verify.h"
 
 namespace fs = std::filesystem;
 using repeticion::Escribir;
@@ -374,6 +375,37 @@ TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
   ASSERT_EQ(memoria.size(), 2u);
   for (const auto& m : memoria) EXPECT_EQ(m.j["verdict"], "failed") << m.j;
 #endif
+}
+
+// A verdict is one line of ASCII whatever bytes its texts hold (a replay's
+// names are the sender's): each byte stands for the character of its
+// number, quotes and control bytes escaped; the keys in their order.
+TEST(VerdictJson, OneLineOfAsciiWithEveryByte) {
+  pc::Verdict claimed;
+  claimed.games = 2;
+  claimed.game.game = 2;
+  claimed.game.name = "A\"B\\\xE9\n";
+  claimed.game.score = 1234;
+  claimed.game.frames = 5000000000ull;
+  pc::Verdict refused;
+  refused.verdict = "refused";
+  refused.reason = "unreadable";
+  refused.error = "r\x01: \xFF";
+  for (const pc::Verdict* v : {&claimed, &refused}) {
+    const std::string line = pc::VerdictJson(*v);
+    for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x80) << line;
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(j.begin().key(), "verdict") << line;
+    if (v == &claimed) {
+      EXPECT_EQ(line.rfind("{\"verdict\":\"verified\",\"games\":2,\"claimed\":{\"game\":2,", 0), 0u) << line;
+      EXPECT_EQ(j["claimed"]["name"], "A\"B\\\u00e9\n");
+      EXPECT_EQ(j["claimed"]["frames"], 5000000000ull);
+      EXPECT_EQ(j["claimed"]["cheat"], false);
+    } else {
+      EXPECT_EQ(j["error"], "r\x01: \u00ff");
+      EXPECT_FALSE(j.contains("games"));
+    }
+  }
 }
 
 }  // namespace
