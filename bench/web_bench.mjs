@@ -71,7 +71,7 @@ try {
 }
 
 // The page's own server on a free port of the loopback.
-const server = spawn('python3', [path.join(here, '..', 'src', 'pc', 'web', 'serve.py'), '--dir', web, '--port', '0'],
+const server = spawn('python3', [path.join(here, '..', 'src', 'backends', 'web', 'serve.py'), '--dir', web, '--port', '0'],
                      {stdio: ["ignore", "pipe", "ignore"]});
 const url = await new Promise((resolve, reject) => {
   let text = '';

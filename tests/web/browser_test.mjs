@@ -1340,7 +1340,7 @@ async function twoTabs() {
 // validators, and "304 Not Modified" to a browser asking again.
 async function served() {
   const {spawn} = await import('node:child_process');
-  const py = spawn('python3', [path.join(here, '..', '..', 'src', 'pc', 'web', 'serve.py'), '--dir', root, '--port', '0'],
+  const py = spawn('python3', [path.join(here, '..', '..', 'src', 'backends', 'web', 'serve.py'), '--dir', root, '--port', '0'],
                    {stdio: ['ignore', 'pipe', 'ignore']});
   try {
     const port = await new Promise((resolve, reject) => {
