@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizer.h"
 #include "pc/backend.h"
 #include "pc/files.h"
 #include "pc/hooks.h"
@@ -30,14 +31,6 @@
 #include "replay/replay.h"
 #include "replay/version.h"
 
-// An address-sanitizing build reserves far more address space than it uses.
-#if defined(__SANITIZE_ADDRESS__)
-#define BASURIX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BASURIX_ASAN 1
-#endif
-#endif
 
 namespace pc {
 namespace {

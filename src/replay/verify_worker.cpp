@@ -30,8 +30,9 @@
 #include <cstring>
 #include <string>
 
-#include "replay/games.h"
+#include "base/sanitizer.h"
 #include "pc/machine.h"
+#include "replay/games.h"
 #include "replay/verify.h"
 #include "replay/version.h"
 
@@ -120,7 +121,7 @@ std::string Answer(const char* verdict, const char* reason, const std::string& e
   const rlimit cpu{l.cpu, l.cpu + 1}, core{0, 0}, files{32, 32};
   setrlimit(RLIMIT_CPU, &cpu);
   setrlimit(RLIMIT_CORE, &core);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(BASURIX_ASAN)
   // An address-sanitizing build reserves far more address space than it uses.
   if (l.memory_mib) {
     const rlim_t bytes = static_cast<rlim_t>(l.memory_mib) << 20;

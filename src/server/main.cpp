@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "base/dirs.h"
+#include "base/sanitizer.h"
 #include "server/digest.h"
 #include "server/http.h"
 #include "server/page.h"
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
   // Behind a proxy every connection comes from the proxy.
   if (c.proxy) c.http.per_client = 0;
   c.http.handlers = static_cast<unsigned>(c.workers + c.queue + 8);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BASURIX_ASAN)
   c.limits.memory_mib = 0;  // an address-sanitizing game reserves terabytes of address space
 #endif
   // The signals that stop the server are taken by the main thread alone.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizer.h"
 #include "support/carpeta.h"
 #include "support/ficheros.h"
 #include "support/proceso.h"
@@ -391,7 +392,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
     const std::string evento = "9 up 1\n";
     for (size_t n = 0; n + evento.size() <= (64u << 20); n += evento.size()) f << evento;
   };
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BASURIX_ASAN)
   const bool asan = true;  // its runtime wants far more address space than any limit
 #else
   const bool asan = false;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/sanitizer.h"
 #include "support/carpeta.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
@@ -370,7 +371,7 @@ TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
     ASSERT_EQ(juegos.size(), static_cast<size_t>(i + 1)) << s.out;
     EXPECT_EQ(juegos.back()["name"], i == 0 ? "UNO" : "DOS");
   }
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(BASURIX_ASAN)
   const auto memoria = Trabajar(dir, "30:60:1", {{"UNO", s1, sesion}, {"UNO", s1, sesion}}, &version);
   ASSERT_EQ(memoria.size(), 2u);
   for (const auto& m : memoria) EXPECT_EQ(m.j["verdict"], "failed") << m.j;

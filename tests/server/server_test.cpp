@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "base/sanitizer.h"
 #include "support/proceso.h"
 #include "support/repeticion.h"
 #include "support/servidor.h"
@@ -344,7 +345,7 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
       {"--game", dir + "/muere"},
       {"--game", dir + "/dice"},
   };
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(BASURIX_ASAN)
   // An address-sanitizing server bounds no address space, so only a plain
   // build can run out of it.
   casos.push_back({"--verify-memory", "1"});  // too little for the game to start
