@@ -1,6 +1,6 @@
 // The theatre's controls and its reading of the game's trace; the theatre
 // as a whole plays in tests/cli/theatre.sh (headless) and
-// tests/pc/sdl/theatre.sh (the window).
+// tests/backends/sdl/theatre.sh (the window).
 #include "replay/theatre.h"
 
 #include <gtest/gtest.h>
