@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/options.h"
-#include "support/ficheros.h"
-#include "support/proceso.h"
+#include "support/file_io.h"
+#include "support/process.h"
 
 namespace {
 
@@ -321,7 +321,7 @@ TEST(Settings, CommandLineWinsForTheRun) {
 
 namespace runs {
 
-using ficheros::Leer;
+using file_io::Read;
 
 void Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -353,11 +353,11 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
         "600 down 31\n600 up 31\n700 quit\n");
   Write(dir + "/game.keys", "440 down 2\n441 up 2\n1000 quit\n");
 
-  proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
+  process::Result s = process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
                                          "--scale", "2", "--input", dir + "/keyscreen.keys"},
                                         env);
-  ASSERT_EQ(s.estado, 0) << s.err;
-  const std::string saved = Leer(ini);
+  ASSERT_EQ(s.status, 0) << s.err;
+  const std::string saved = Read(ini);
   EXPECT_NE(saved.find("\nkeys = 32 30 17 31\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nscale = 3\n"), std::string::npos);   // --scale 2 was for that run
   EXPECT_NE(saved.find("\nsound = on\n"), std::string::npos);  // and so was --mute
@@ -367,18 +367,18 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
     std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data",  BASURIX_DATA_DIR,
                                      "--input",      script,       "--trace", dir + "/trace"};
     args.insert(args.end(), more.begin(), more.end());
-    return proceso::Ejecutar(args, env);
+    return process::Run(args, env);
   };
   s = headless(dir + "/game.keys", {"--config", ini});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "32,30,31,17");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "32,30,31,17");
   // Headless: the settings directory's file is not read without --config,
   // and nothing is written, not even after the key screen.
   s = headless(dir + "/game.keys", {});
-  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "77,75,80,72");
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
   s = headless(dir + "/keyscreen.keys", {"--config", ini});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(Leer(ini), saved);
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(Read(ini), saved);
 
   // remember_keys = off, and a line the game cannot read: one warning, the game plays.
   std::string off = saved;
@@ -386,15 +386,15 @@ TEST(SettingsRuns, KeysBoundOnTheKeyScreenComeBackAtTheNextStart) {
   off.replace(off.find("\nscale = 3\n"), 11, "\nscale = huge\n");
   Write(ini, off);
   s = headless(dir + "/game.keys", {"--config", ini});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(TracedKeys(Leer(dir + "/trace")), "77,75,80,72");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(TracedKeys(Read(dir + "/trace")), "77,75,80,72");
   const size_t line = std::count(off.begin(), off.begin() + off.find("scale = huge"), '\n') + 1;
   EXPECT_EQ(s.err,
             "basurix: " + ini + ":" + std::to_string(line) + ": scale wants 1..16, not 'huge'\n");
 
   // A --config file that is not there is a mistake in a tool's run.
   s = headless(dir + "/game.keys", {"--config", dir + "/none.ini"});
-  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.status, 2);
   EXPECT_EQ(s.err,
             "basurix: cannot read settings " + dir + "/none.ini: No such file or directory\n");
   fs::remove_all(dir);
@@ -417,20 +417,20 @@ TEST(SettingsRuns, AHandWrittenFileKeepsEveryLineItsPlayerWrote) {
     std::vector<std::string> args = {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute",
                                      "--config", ini};
     args.insert(args.end(), more.begin(), more.end());
-    return proceso::Ejecutar(args, {{"SDL_VIDEODRIVER", "dummy"}});
+    return process::Run(args, {{"SDL_VIDEODRIVER", "dummy"}});
   };
   struct stat antes {};
   ASSERT_EQ(stat(ini.c_str(), &antes), 0);
-  proceso::Salida s = window({"--frames", "100"});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(Leer(ini), mine);
+  process::Result s = window({"--frames", "100"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(Read(ini), mine);
   struct stat despues {};
   ASSERT_EQ(stat(ini.c_str(), &despues), 0);
   EXPECT_EQ(despues.st_ino, antes.st_ino) << "written again with nothing changed";
 
   s = window({"--input", dir + "/keyscreen.keys"});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(Leer(ini), "# my own note\nscale = 2\nkeys = 32 30 17 31\n");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(Read(ini), "# my own note\nscale = 2\nkeys = 32 30 17 31\n");
   fs::remove_all(dir);
 }
 
@@ -447,10 +447,10 @@ TEST(SettingsRuns, TheSettingsLanguageIsTheGamesAndTheCommandLineWins) {
     std::vector<std::string> args = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR,
                                      "--frames", "430", "--screenshot", "420:" + png};
     args.insert(args.end(), more.begin(), more.end());
-    const proceso::Salida s = proceso::Ejecutar(args);
-    EXPECT_EQ(s.estado, 0) << s.err;
+    const process::Result s = process::Run(args);
+    EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.err, "") << name;
-    return Leer(png);
+    return Read(png);
   };
   const std::string es = menu("es", {}), en = menu("en", {"--language", "en"});
   ASSERT_FALSE(es.empty());

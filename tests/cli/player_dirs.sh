@@ -8,7 +8,7 @@ bin=$1 data=$2
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 fail=0
 # A game from the menu, abandoned, the name AB saved: a score table written.
-keys=$(cd "$(dirname "$0")/../support" && pwd)/partida_ab.keys
+keys=$(cd "$(dirname "$0")/../support" && pwd)/game_ab.keys
 # run CASE ENV...: a headless game for the table, a window with nothing behind
 # it for the settings, from an empty directory of the case's own.
 run() {

@@ -73,7 +73,7 @@ as_player() {
 [ "$(as_player 'command -v basurix')" = /usr/games/basurix ] || fail "basurix is not on a player's PATH"
 as_player basurix --version | grep -q '^basurix ' || fail "basurix --version"
 # A game from the menu, steered, abandoned; the name AB for the table.
-cp "$(dirname "$0")/../support/partida_ab.keys" "$root/tmp/game.keys"
+cp "$(dirname "$0")/../support/game_ab.keys" "$root/tmp/game.keys"
 as_player 'cd / && basurix --headless --input /tmp/game.keys --record /tmp/game.rec --screenshot 1000:/tmp/board.png' ||
   fail "a headless game from /"
 [ -s "$root/tmp/board.png" ] || fail "no screenshot of the board"

@@ -6,7 +6,7 @@
 
 #include "app/screenshot.h"
 #include "juego.h"
-#include "support/ficheros.h"
+#include "support/file_io.h"
 
 namespace {
 
@@ -72,11 +72,11 @@ void Estructura(const std::vector<Valor>& lineas, std::vector<Vida>* vidas, Valo
   EXPECT_EQ(finales, 1);
 }
 
-using ficheros::Leer;
+using file_io::Read;
 
 // Row 0 of the saved score file holds this name and score.
 void EsperarFilaCero(const std::string& data, const char* nombre, long long score) {
-  const std::string sco = Leer(data + "/zampi.sco");
+  const std::string sco = Read(data + "/zampi.sco");
   ASSERT_EQ(sco.size(), 70u);
   EXPECT_STREQ(sco.c_str(), nombre);
   int32_t guardado;
@@ -164,7 +164,7 @@ TEST_F(Juego, ScriptedGameFromTheMenuToTheGameOver) {
   EXPECT_EQ(Texto(), texto);
   for (const char* f : {"e2e_intro_lit.png", "e2e_intro_plain.png", "e2e_arrival_hover.png",
                         "e2e_board.png", "e2e_game_over.png"})
-    EXPECT_GT(Leer(Foto(f)).size(), 0u) << f;
+    EXPECT_GT(Read(Foto(f)).size(), 0u) << f;
 }
 
 TEST_F(Juego, EscDuringPlayEndsTheGameAndOffersTheScore) {

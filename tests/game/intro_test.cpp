@@ -9,7 +9,7 @@
 #include "input/teclas.h"
 #include "mesa.h"
 #include "pc/machine.h"
-#include "support/carpeta.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class IntroTest : public Mesa {
 
   void SetUp() override {
     Mesa::SetUp();
-    dir = carpeta::Nueva("basurix_intro_");
+    dir = test_dir::Fresh("basurix_intro_");
     Fichero("nave1.raw", std::string(64000, char(10)));
     Fichero("nave2.raw", std::string(64000, char(20)));
     Fichero("nave.PAL", std::string(768, char(33)));

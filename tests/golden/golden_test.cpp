@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ficheros.h"
-#include "support/proceso.h"
+#include "support/file_io.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ std::string Hex(uint64_t h) {
   return s;
 }
 
-using ficheros::Leer;
+using file_io::Read;
 
 // A picture by what it shows, not by how the PNG encoder packed it: the
 // size and the RGB bytes of every row.
@@ -73,13 +73,13 @@ std::string HuellaPng(const std::string& path) {
 
 std::string HuellaFichero(const std::string& path) {
   if (!fs::exists(path)) return "missing";
-  const std::string b = Leer(path);
+  const std::string b = Read(path);
   return std::to_string(b.size()) + ":" + Hex(Fnv(b.data(), b.size()));
 }
 
 // The frames named on the script's "# shots:" line.
 std::vector<std::string> Fotos(const std::string& guion) {
-  std::istringstream in(Leer(guion));
+  std::istringstream in(Read(guion));
   std::string linea;
   while (std::getline(in, linea)) {
     if (linea.rfind("# shots:", 0) != 0) continue;
@@ -94,7 +94,7 @@ std::vector<std::string> Fotos(const std::string& guion) {
 // A record without its version line, which names the commit it was made with.
 std::string HuellaRegistro(const std::string& path) {
   if (!fs::exists(path)) return "missing";
-  std::string b = Leer(path);
+  std::string b = Read(path);
   if (b.rfind("# basurix ", 0) == 0) b.erase(0, b.find('\n') + 1);
   return std::to_string(b.size()) + ":" + Hex(Fnv(b.data(), b.size()));
 }
@@ -115,10 +115,10 @@ std::map<std::string, std::string> Correr(const std::string& guion, const std::s
     args.push_back(n + ":" + dir + "/shot-" + n + ".png");
   }
   const std::string home = dir + "/home";
-  const proceso::Salida s = proceso::Ejecutar(
+  const process::Result s = process::Run(
       args,
       {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}});
-  if (s.estado != 0) *fallo = "exit " + std::to_string(s.estado) + ": " + s.err;
+  if (s.status != 0) *fallo = "exit " + std::to_string(s.status) + ": " + s.err;
 
   std::map<std::string, std::string> r;
   r["trace"] = HuellaFichero(dir + "/trace");
@@ -137,7 +137,7 @@ TEST(Golden, ScriptedRunsGiveTheRecordedTracesPicturesAndScores) {
 
   std::map<std::string, std::string> esperado;
   {
-    std::istringstream in(Leer(kDir + "/expected.txt"));
+    std::istringstream in(Read(kDir + "/expected.txt"));
     std::string nombre, artefacto, huella;
     for (std::string linea; std::getline(in, linea);) {
       if (linea.empty() || linea[0] == '#') continue;

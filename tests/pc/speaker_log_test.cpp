@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/carpeta.h"
-#include "support/proceso.h"
+#include "support/process.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -43,11 +43,11 @@ struct Played {
 
 Played Play(const std::string& dir, const std::string& keys) {
   const std::string log = dir + "/speaker.jsonl", trace = dir + "/trace.jsonl";
-  const proceso::Salida s = proceso::Ejecutar(
+  const process::Result s = process::Run(
       {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
        std::string(BASURIX_SOURCE_DIR) + "/tests/golden/" + keys, "--speaker-log", log,
        "--trace", trace});
-  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.status, 0) << s.err;
   Played p;
   double hz = 0;
   for (const json& l : Lines(log)) {
@@ -147,7 +147,7 @@ TEST(SpeakerLog, ScriptedGamesFollowTheTunesRules) {
   // item), and two games in a row.
   for (const char* game :
        {"12_natural_play.keys", "07_pause_mute.keys", "08_cheat_keys.keys", "09_two_games.keys"}) {
-    const std::string dir = carpeta::Nueva("speaker_log_") + "/" + game;
+    const std::string dir = test_dir::Fresh("speaker_log_") + "/" + game;
     std::filesystem::create_directories(dir);
     const Played p = Play(dir, game);
     ExpectTheTunesRules(p, game);
@@ -158,20 +158,20 @@ TEST(SpeakerLog, ScriptedGamesFollowTheTunesRules) {
 // A run that ends with the speaker on ends its log with the speaker off; a
 // log that cannot be written is said before the run.
 TEST(SpeakerLog, EndsSilentAndSaysWhatCannotBeWritten) {
-  const std::string dir = carpeta::Nueva("speaker_log_");
+  const std::string dir = test_dir::Fresh("speaker_log_");
   const std::string keys = std::string(BASURIX_SOURCE_DIR) + "/tests/golden/12_natural_play.keys";
-  const proceso::Salida cut =
-      proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", keys,
+  const process::Result cut =
+      process::Run({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", keys,
                          "--frames", "1425", "--speaker-log", dir + "/cut.jsonl"});
-  ASSERT_EQ(cut.estado, 0) << cut.err;
+  ASSERT_EQ(cut.status, 0) << cut.err;
   const std::vector<json> lines = Lines(dir + "/cut.jsonl");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(lines[lines.size() - 2].contains("sound"));  // a tune was playing at the end
   EXPECT_TRUE(lines.back().contains("off"));
-  const proceso::Salida bad = proceso::Ejecutar(
+  const process::Result bad = process::Run(
       {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--frames", "5", "--speaker-log",
        dir + "/no/such/dir/x.jsonl"});
-  EXPECT_EQ(bad.estado, 2);
+  EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("cannot write speaker log"), std::string::npos) << bad.err;
 }
 

@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "e2e/juego.h"
-#include "support/proceso.h"
-#include "support/repeticion.h"
-#include "support/servidor.h"
+#include "support/process.h"
+#include "support/replays.h"
+#include "support/server.h"
 
 namespace fs = std::filesystem;
-using repeticion::Escribir;
-using repeticion::Leer;
+using replays::Read;
+using replays::Write;
 
 namespace {
 
@@ -31,33 +31,33 @@ nlohmann::json Tabla(const std::string& url) {
   return res ? nlohmann::json::parse(res->body, nullptr, false)["scores"] : nlohmann::json();
 }
 
-class Envio : public juego::Juego {
+class Submit : public juego::Juego {
  protected:
-  servidor::Servidor server;
-  std::string Arrancar() {
+  test_server::Server server;
+  std::string Start() {
     const std::string log = data + "/server.log";
     EXPECT_TRUE(
-        server.Arrancar({"--db", "sqlite:" + data + "/world.db", "--data", BASURIX_DATA_DIR}, log))
-        << Leer(log);
+        server.Start({"--db", "sqlite:" + data + "/world.db", "--data", BASURIX_DATA_DIR}, log))
+        << Read(log);
     return server.url;
   }
 };
 
-TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
-  const std::string url = Arrancar();
+TEST_F(Submit, SubmitSendsTheLastFinishedGameOfARecordedRun) {
+  const std::string url = Start();
   // A whole session of two games, which goes on to the attract pages.
   const std::string sesion = data + "/sesion.replay";
-  const proceso::Salida s =
-      proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+  const process::Result s =
+      process::Run({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
                          BASURIX_SOURCE_DIR "/tests/golden/09_two_games.keys", "--scores",
                          data + "/t.sco", "--record", sesion});
-  ASSERT_EQ(s.estado, 0) << s.err;
+  ASSERT_EQ(s.status, 0) << s.err;
   auto enviar = [&](const std::string& file, const std::string& to) {
-    return proceso::Ejecutar(
+    return process::Run(
         {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--submit", file, "--server", to});
   };
-  proceso::Salida e = enviar(sesion, url);
-  EXPECT_EQ(e.estado, 0) << e.err;
+  process::Result e = enviar(sesion, url);
+  EXPECT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(e.out, "{\"id\":1,\"rank\":1}\n");
   const nlohmann::json t = Tabla(url);
   ASSERT_EQ(t.size(), 1u);
@@ -67,36 +67,36 @@ TEST_F(Envio, SubmitSendsTheLastFinishedGameOfARecordedRun) {
 
   // A game of the cheat mode is refused, and the reason said.
   const std::string trampa = data + "/trampa.replay";
-  ASSERT_EQ(proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+  ASSERT_EQ(process::Run({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
                                BASURIX_SOURCE_DIR "/tests/golden/04_cheat_levels.keys", "--scores",
                                data + "/c.sco", "--record", trampa})
-                .estado,
+                .status,
             0);
   e = enviar(trampa, url);
-  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err.rfind("basurix: the score server refused game 1 (CHEAT, ", 0), 0u) << e.err;
   EXPECT_NE(e.err.find("): 422 played in the cheat mode\n"), std::string::npos) << e.err;
   // No server there; no game in the file.
-  server.Parar();
-  const servidor::PuertoCerrado nadie;
+  server.Stop();
+  const test_server::ClosedPort nadie;
   e = enviar(sesion, nadie.url);
-  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err.rfind("basurix: cannot send game 2 (DOS, ", 0), 0u) << e.err;
-  Escribir(data + "/nada", "440 down 1\n");
+  Write(data + "/nada", "440 down 1\n");
   e = enviar(data + "/nada", url);
-  EXPECT_EQ(e.estado, 2);
+  EXPECT_EQ(e.status, 2);
   EXPECT_EQ(e.err, "basurix: no game in " + data + "/nada plays to the end of its name entry\n");
 }
 
 // A name saved with no server to take it: one line on stderr, the
 // submission in the queue; the next start sends it.
-TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
+TEST_F(Submit, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   std::string error;
-  const servidor::PuertoCerrado nadie;
+  const test_server::ClosedPort nadie;
   ASSERT_TRUE(pc::StartSubmitting(nadie.url, &error)) << error;
   ::testing::internal::CaptureStderr();
   pc::SetFrameLimit(60000);  // after the name entry, the attract pages until then
-  Correr(repeticion::Guion("COLA", 5));
+  Correr(replays::Script("COLA", 5));
   pc::StopSubmitting();
   const std::string dicho = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(dicho.find("basurix: cannot send a score to " + nadie.url + ": "), std::string::npos)
@@ -105,13 +105,13 @@ TEST_F(Envio, WhatCannotBeSentWaitsInTheQueueForTheNextStart) {
   std::vector<fs::path> cola;
   for (const auto& f : fs::directory_iterator(pc::QueueDir())) cola.push_back(f.path());
   ASSERT_EQ(cola.size(), 1u);
-  const nlohmann::json envio = nlohmann::json::parse(Leer(cola[0].string()));
+  const nlohmann::json envio = nlohmann::json::parse(Read(cola[0].string()));
   EXPECT_EQ(envio["name"], "COLA");
   EXPECT_NE(envio["replay"].get<std::string>().find("# basurix "), std::string::npos);
 
   // The next start, with a server there: the queue is sent and emptied.
   Encender();
-  const std::string url = Arrancar();
+  const std::string url = Start();
   ASSERT_TRUE(pc::StartSubmitting(url, &error)) << error;
   pc::StopSubmitting();
   EXPECT_TRUE(fs::is_empty(pc::QueueDir()));
@@ -158,7 +158,7 @@ class Falso {
 
 void Encolar(const std::string& nombre) {
   fs::create_directories(pc::QueueDir());
-  Escribir(pc::QueueDir() + "/" + nombre + ".json",
+  Write(pc::QueueDir() + "/" + nombre + ".json",
            pc::SubmissionBody({nombre, 10, "v", "d", "440 quit\n"}));
 }
 
@@ -166,9 +166,9 @@ void Encolar(const std::string& nombre) {
 // found it does not prove the score (422); on anything else it is kept: the
 // server's trouble (5xx, 429, no answer), a proxy's or ours (400, 413, ...),
 // and the scores after one kept for its own fault are still sent.
-TEST_F(Envio, AQueuedScoreIsDroppedOnlyWhenItsReplayDoesNotProveIt) {
+TEST_F(Submit, AQueuedScoreIsDroppedOnlyWhenItsReplayDoesNotProveIt) {
   Falso servidor;
-  const servidor::PuertoCerrado nadie;
+  const test_server::ClosedPort nadie;
   const std::string malo = "422 \\x1B]0;pwned\\x07" + std::string(190, 'x') + "...";
   struct Caso {
     const char* nombre;
@@ -222,7 +222,7 @@ TEST_F(Envio, AQueuedScoreIsDroppedOnlyWhenItsReplayDoesNotProveIt) {
 // The end of a run waits a second for the queue, not for all of it: a queue
 // of files the server takes a while over each, and a server that answers
 // nothing in time.
-TEST_F(Envio, TheEndOfARunDoesNotWaitForTheQueue) {
+TEST_F(Submit, TheEndOfARunDoesNotWaitForTheQueue) {
   for (const int lento : {50, 20000}) {
     SCOPED_TRACE(lento);
     Falso servidor(lento);
@@ -244,18 +244,18 @@ TEST_F(Envio, TheEndOfARunDoesNotWaitForTheQueue) {
 
 // The settings decide: submit = on with a server sends the run's scores
 // after each name entry, and nothing is sent without them.
-TEST_F(Envio, TheSettingsSendTheScoresOfAPlayersRun) {
-  const std::string url = Arrancar();
+TEST_F(Submit, TheSettingsSendTheScoresOfAPlayersRun) {
+  const std::string url = Start();
   const std::string ini = data + "/basurix.ini";
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on ? "submit = on" : "submit = off");
-    Escribir(ini, std::string("submit = ") + (on ? "on" : "off") + "\nserver = " + url + "\n");
+    Write(ini, std::string("submit = ") + (on ? "on" : "off") + "\nserver = " + url + "\n");
     const std::string home = data + (on ? "/on" : "/off");
-    const proceso::Salida s = proceso::Ejecutar(
+    const process::Result s = process::Run(
         {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config", ini, "--input",
          BASURIX_SOURCE_DIR "/tests/golden/02_steer_abandon.keys", "--scores", data + "/t.sco"},
         {{"XDG_DATA_HOME", home}});
-    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.err, "");
     fs::remove(data + "/t.sco");
     const nlohmann::json t = Tabla(url);

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/sanitizer.h"
-#include "support/carpeta.h"
-#include "support/proceso.h"
-#include "support/repeticion.h"
 #include "replay/verify.h"
+#include "support/process.h"
+#include "support/replays.h"
+#include "support/test_dir.h"
 
 namespace fs = std::filesystem;
-using repeticion::Escribir;
-using repeticion::Leer;
+using replays::Read;
+using replays::Write;
 
 namespace {
 
@@ -25,16 +25,16 @@ class Verify : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    dir = carpeta::Nueva("verify-");
+    dir = test_dir::Fresh("verify-");
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  proceso::Salida Verificar(const std::string& replay, std::vector<std::string> mas = {}) {
-    Escribir(dir + "/r", replay);
+  process::Result Verificar(const std::string& replay, std::vector<std::string> mas = {}) {
+    Write(dir + "/r", replay);
     std::vector<std::string> args = {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify",
                                      dir + "/r"};
     args.insert(args.end(), mas.begin(), mas.end());
-    return proceso::Ejecutar(args);
+    return process::Run(args);
   }
 
   // A session of a golden script, with its replay and the table it left.
@@ -44,13 +44,13 @@ class Verify : public ::testing::Test {
     if (tabla_inicial.empty())
       fs::remove(sco);
     else
-      Escribir(sco, tabla_inicial);
-    const proceso::Salida s = proceso::Ejecutar(
+      Write(sco, tabla_inicial);
+    const process::Result s = process::Run(
         {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input", guion, "--scores",
          sco, "--record", dir + "/sesion.replay", "--frames", "200000"});
-    EXPECT_EQ(s.estado, 0) << s.err;
-    *tabla = Leer(sco);
-    return Leer(dir + "/sesion.replay");
+    EXPECT_EQ(s.status, 0) << s.err;
+    *tabla = Read(sco);
+    return Read(dir + "/sesion.replay");
   }
 };
 
@@ -67,13 +67,13 @@ TEST_F(Verify, TheReplayOfASessionPlaysItAgain) {
     std::string tabla;
     const std::string replay = Sesion(Golden(guion), "", &tabla);
     ASSERT_FALSE(tabla.empty()) << guion;
-    Escribir(dir + "/replay.keys", replay);
+    Write(dir + "/replay.keys", replay);
     fs::remove(dir + "/otra.sco");
-    const proceso::Salida s =
-        proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
+    const process::Result s =
+        process::Run({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--input",
                            dir + "/replay.keys", "--scores", dir + "/otra.sco"});
-    ASSERT_EQ(s.estado, 0) << s.err;
-    EXPECT_EQ(Leer(dir + "/otra.sco"), tabla) << guion;
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(Read(dir + "/otra.sco"), tabla) << guion;
   }
 }
 
@@ -83,8 +83,8 @@ TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSavedThenTheVerdict) {
   std::string tabla;
   const std::string replay = Sesion(Golden("09_two_games.keys"), "", &tabla);
   ASSERT_NE(replay.find("up 28\n", replay.rfind("down 28")), std::string::npos);
-  const proceso::Salida s = Verificar(replay);
-  EXPECT_EQ(s.estado, 0) << s.err;
+  const process::Result s = Verificar(replay);
+  EXPECT_EQ(s.status, 0) << s.err;
   std::istringstream lineas(s.out);
   std::string linea;
   for (const char* nombre : {"UNO", "DOS"}) {
@@ -107,20 +107,20 @@ TEST_F(Verify, PrintsEachFinishedGameWithTheNameAsSavedThenTheVerdict) {
 // leaves the same replay and table as in Spanish, and a replay verifies the
 // same in either language.
 TEST_F(Verify, AReplayVerifiesTheSameInEitherLanguage) {
-  const std::string guion = repeticion::Guion("ZZ", 6);
-  const std::string es = repeticion::Grabar(guion, dir);
-  const std::string tabla_es = Leer(dir + "/tabla.sco");
-  const std::string en = repeticion::Grabar(guion, dir, BASURIX_DATA_DIR, {"--language", "en"});
+  const std::string guion = replays::Script("ZZ", 6);
+  const std::string es = replays::Record(guion, dir);
+  const std::string tabla_es = Read(dir + "/tabla.sco");
+  const std::string en = replays::Record(guion, dir, BASURIX_DATA_DIR, {"--language", "en"});
   ASSERT_FALSE(es.empty());
   EXPECT_EQ(en, es);
-  EXPECT_EQ(Leer(dir + "/tabla.sco"), tabla_es);
-  const proceso::Salida visto = Verificar(es);
-  ASSERT_EQ(visto.estado, 0) << visto.err;
+  EXPECT_EQ(Read(dir + "/tabla.sco"), tabla_es);
+  const process::Result visto = Verificar(es);
+  ASSERT_EQ(visto.status, 0) << visto.err;
   EXPECT_NE(visto.out.find("\"name\":\"ZZ\""), std::string::npos) << visto.out;
   for (const std::string& replay : {es, en})
     for (const char* lengua : {"es", "en"}) {
-      const proceso::Salida s = Verificar(replay, {"--language", lengua});
-      EXPECT_EQ(s.estado, 0) << s.err;
+      const process::Result s = Verificar(replay, {"--language", lengua});
+      EXPECT_EQ(s.status, 0) << s.err;
       EXPECT_EQ(s.out, visto.out) << lengua;
     }
 }
@@ -131,7 +131,7 @@ TEST_F(Verify, AReplayVerifiesTheSameInEitherLanguage) {
 // refused, with the reason's code on the verdict's line and the reason in
 // one line on stderr.
 TEST_F(Verify, VerifiesWhateverFollowsTheLastGameAndRefusesWhatFinishesNone) {
-  const std::string replay = repeticion::Grabar(repeticion::Guion("ABC", 6), dir);
+  const std::string replay = replays::Record(replays::Script("ABC", 6), dir);
   const size_t enter = replay.rfind(" down 28\n");
   ASSERT_NE(enter, std::string::npos);
   const size_t linea_enter = replay.rfind('\n', enter) + 1;
@@ -167,8 +167,8 @@ TEST_F(Verify, VerifiesWhateverFollowsTheLastGameAndRefusesWhatFinishesNone) {
       {"", 0, "no-game", "no game in " + dir + "/r plays to the end of its name entry"},
   };
   for (const Caso& c : casos) {
-    const proceso::Salida s = Verificar(c.replay);
-    EXPECT_EQ(s.estado, c.razon.empty() ? 0 : 2) << c.error << s.err;
+    const process::Result s = Verificar(c.replay);
+    EXPECT_EQ(s.status, c.razon.empty() ? 0 : 2) << c.error << s.err;
     std::istringstream lineas(s.out);
     std::string linea;
     int juegos = 0;
@@ -198,14 +198,14 @@ TEST_F(Verify, VerifiesWhateverFollowsTheLastGameAndRefusesWhatFinishesNone) {
 TEST_F(Verify, PlaysFromTheTableTheRunStartedWith) {
   std::string lleno;
   for (int i = 0; i < 5; ++i) lleno += std::string("MEJOR\0\0\0\0\0\x3f\x42\x0f\0", 14);  // 999999
-  Escribir(dir + "/g.keys", repeticion::Guion("ABC", 4, "30000"));
+  Write(dir + "/g.keys", replays::Script("ABC", 4, "30000"));
   std::string tabla;
   const std::string replay = Sesion(dir + "/g.keys", lleno, &tabla);
   EXPECT_EQ(tabla, lleno);
   const size_t linea = replay.find("# table ");
   ASSERT_NE(linea, std::string::npos);
-  proceso::Salida s = Verificar(replay);
-  EXPECT_EQ(s.estado, 2);
+  process::Result s = Verificar(replay);
+  EXPECT_EQ(s.status, 2);
   EXPECT_EQ(s.out.find("\"game\""), std::string::npos) << s.out;
   // The same keys from a fresh table do reach a name entry.
   std::string sin_tabla = replay;
@@ -218,8 +218,8 @@ TEST_F(Verify, SaysWhenAGameWasPlayedInTheCheatMode) {
   std::string tabla;
   const std::string replay = Sesion(Golden("04_cheat_levels.keys"), "", &tabla);
   const std::string cortado = replay.substr(0, replay.find("\n22000 up 28\n") + 1) + "22001 quit\n";
-  const proceso::Salida s = Verificar(cortado);
-  EXPECT_EQ(s.estado, 0) << s.err;
+  const process::Result s = Verificar(cortado);
+  EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("\"name\":\"CHEAT\""), std::string::npos) << s.out;
   EXPECT_NE(s.out.find("\"cheat\":true"), std::string::npos) << s.out;
 }
@@ -229,21 +229,21 @@ TEST_F(Verify, SaysWhenAGameWasPlayedInTheCheatMode) {
 TEST_F(Verify, WritesNothingButItsReport) {
   fs::copy(BASURIX_DATA_DIR, dir + "/data", fs::copy_options::recursive);
   fs::remove(dir + "/data/zampi.sco");
-  const std::string replay = repeticion::Grabar(repeticion::Guion("NADA", 3), dir);
-  Escribir(dir + "/r", replay);
+  const std::string replay = replays::Record(replays::Script("NADA", 3), dir);
+  Write(dir + "/r", replay);
   const std::string home = dir + "/home";
   fs::create_directories(home);
-  const proceso::Salida s =
-      proceso::Ejecutar({BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r"},
+  const process::Result s =
+      process::Run({BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r"},
                         {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}});
-  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_TRUE(fs::is_empty(home));
   EXPECT_FALSE(fs::exists(dir + "/data/zampi.sco"));
   // Options that would write are refused.
   for (const char* opcion : {"--record", "--trace", "--scores"}) {
-    const proceso::Salida e = proceso::Ejecutar(
+    const process::Result e = process::Run(
         {BASURIX_BINARY, "--data", dir + "/data", "--verify", dir + "/r", opcion, dir + "/x"});
-    EXPECT_EQ(e.estado, 2) << opcion;
+    EXPECT_EQ(e.status, 2) << opcion;
     EXPECT_FALSE(fs::exists(dir + "/x")) << opcion;
   }
 }
@@ -251,8 +251,8 @@ TEST_F(Verify, WritesNothingButItsReport) {
 TEST_F(Verify, VersionNamesTheGameAndADigestOfItsData) {
   fs::copy(BASURIX_DATA_DIR, dir + "/data", fs::copy_options::recursive);
   auto version = [&](const std::string& data) {
-    const proceso::Salida s = proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--version"});
-    EXPECT_EQ(s.estado, 0) << s.err;
+    const process::Result s = process::Run({BASURIX_BINARY, "--data", data, "--version"});
+    EXPECT_EQ(s.status, 0) << s.err;
     return s.out;
   };
   const std::string original = version(BASURIX_DATA_DIR);
@@ -265,12 +265,12 @@ TEST_F(Verify, VersionNamesTheGameAndADigestOfItsData) {
   EXPECT_FALSE(w >> mas);
   EXPECT_EQ(original.back(), '\n');
   // A copy is the same data, whatever score table lies beside it.
-  Escribir(dir + "/data/zampi.sco", std::string(70, 'x'));
+  Write(dir + "/data/zampi.sco", std::string(70, 'x'));
   EXPECT_EQ(version(dir + "/data"), original);
   // One byte of one file is other data; so is a renamed file.
-  std::string maze = Leer(dir + "/data/polo.dat");
+  std::string maze = Read(dir + "/data/polo.dat");
   maze[0] = maze[0] == '1' ? '0' : '1';
-  Escribir(dir + "/data/polo.dat", maze);
+  Write(dir + "/data/polo.dat", maze);
   const std::string otra = version(dir + "/data");
   EXPECT_NE(otra, original);
   fs::rename(dir + "/data/polo.dat", dir + "/data/polo2.dat");
@@ -295,11 +295,11 @@ std::vector<Veredicto> Trabajar(const std::string& dir, const std::string& limit
   for (const auto& p : pedidos)
     entrada += std::to_string(std::get<2>(p).size()) + " " + std::to_string(std::get<1>(p)) + " " +
                std::get<0>(p) + "\n" + std::get<2>(p);
-  Escribir(dir + "/pedidos", entrada);
-  const proceso::Salida s = proceso::Ejecutar(
+  Write(dir + "/pedidos", entrada);
+  const process::Result s = process::Run(
       {"/bin/sh", "-c", "exec \"$0\" --data \"$1\" --verify-worker \"$2\" < \"$3\"", BASURIX_BINARY,
        BASURIX_DATA_DIR, limites, dir + "/pedidos"});
-  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.status, 0) << s.err;
   std::vector<Veredicto> v;
   size_t at = s.out.find('\n');
   *version = s.out.substr(0, at);
@@ -326,9 +326,9 @@ std::vector<Veredicto> Trabajar(const std::string& dir, const std::string& limit
 TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
   std::string tabla;
   const std::string sesion = Sesion(Golden("09_two_games.keys"), "", &tabla);
-  Escribir(dir + "/s", sesion);
-  const proceso::Salida todo =
-      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/s"});
+  Write(dir + "/s", sesion);
+  const process::Result todo =
+      process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/s"});
   std::istringstream lineas(todo.out);
   std::string l1, l2;
   std::getline(lineas, l1);
@@ -345,7 +345,7 @@ TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
                            {"UNO", s1, sesion}},
                           &version);
   EXPECT_EQ(version + "\n",
-            proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"}).out);
+            process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"}).out);
   ASSERT_EQ(v.size(), 6u);
   for (int i : {0, 1, 5}) {
     EXPECT_EQ(v[i].j["verdict"], "verified") << v[i].j;
@@ -360,8 +360,8 @@ TEST_F(Verify, TheWorkerFindsTheClaimedGameAndKeepsItsBounds) {
   EXPECT_EQ(v[4].j["reason"], "not-a-replay");
   // Each game's own replay ends with that game, and verifies to it.
   for (int i : {0, 1}) {
-    const proceso::Salida s = Verificar(v[i].replay);
-    EXPECT_EQ(s.estado, 0) << s.err;
+    const process::Result s = Verificar(v[i].replay);
+    EXPECT_EQ(s.status, 0) << s.err;
     std::istringstream w(s.out);
     std::vector<nlohmann::json> juegos;
     for (std::string linea; std::getline(w, linea);) {

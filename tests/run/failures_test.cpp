@@ -18,17 +18,17 @@
 #include <vector>
 
 #include "base/sanitizer.h"
-#include "support/carpeta.h"
-#include "support/ficheros.h"
-#include "support/proceso.h"
-#include "support/servidor.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/server.h"
+#include "support/test_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using ficheros::Escribir;
-using ficheros::Leer;
+using file_io::Read;
+using file_io::Write;
 
 // The golden run that steers and abandons a game: a trace of about 100 KB.
 const std::string kPartida = BASURIX_SOURCE_DIR "/tests/golden/02_steer_abandon.keys";
@@ -39,7 +39,7 @@ class Failures : public ::testing::Test {
   fs::path datos;
 
   void SetUp() override {
-    dir = carpeta::Nueva("fallos-");
+    dir = test_dir::Fresh("fallos-");
     datos = dir / "data";
     fs::copy(BASURIX_DATA_DIR, datos, fs::copy_options::recursive);
   }
@@ -145,7 +145,7 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
        2, "basurix: input script /dev/zero is not a regular file", nada_despues},
       {"an input script larger than any",
        [](const fs::path& t, const fs::path&) {
-         fs::resize_file((Escribir(t / "s.keys", ""), t / "s.keys"), (64u << 20) + 1);
+         fs::resize_file((Write(t / "s.keys", ""), t / "s.keys"), (64u << 20) + 1);
        },
        [](const fs::path& t, const fs::path& d) {
          return Juego(d, {"--input", (t / "s.keys").string()});
@@ -158,7 +158,7 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
        2, "basurix: input script {dir} is a directory", nada_despues},
       {"a retrace number that does not fit 64 bits",
        [](const fs::path& t, const fs::path&) {
-         Escribir(t / "s.keys", "0 down 2\n99999999999999999999 up 2\n");
+         Write(t / "s.keys", "0 down 2\n99999999999999999999 up 2\n");
        },
        [](const fs::path& t, const fs::path& d) {
          return Juego(d, {"--input", (t / "s.keys").string()});
@@ -166,7 +166,7 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
        2, "basurix: {dir}/s.keys:2: retrace number too large '99999999999999999999'", nada_despues},
       {"a script word of a megabyte with control bytes",
        [](const fs::path& t, const fs::path&) {
-         Escribir(t / "s.keys", "7 down \x1b[2J" + std::string(1 << 20, 'x') + "\n");
+         Write(t / "s.keys", "7 down \x1b[2J" + std::string(1 << 20, 'x') + "\n");
        },
        [](const fs::path& t, const fs::path& d) {
          return Juego(d, {"--input", (t / "s.keys").string()});
@@ -177,7 +177,7 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
        nada_despues},
       {"a NUL byte in a script number",
        [](const fs::path& t, const fs::path&) {
-         Escribir(t / "s.keys", std::string("1\0 down 2\n", 10));
+         Write(t / "s.keys", std::string("1\0 down 2\n", 10));
        },
        [](const fs::path& t, const fs::path& d) {
          return Juego(d, {"--input", (t / "s.keys").string()});
@@ -190,11 +190,11 @@ TEST_F(Failures, EachFailureIsOneLineAndLeavesNothingHalfWritten) {
     fs::create_directories(dir);
     fs::copy(BASURIX_DATA_DIR, datos, fs::copy_options::recursive);
     c.preparar(dir, datos);
-    const proceso::Salida s = proceso::Ejecutar(c.orden(dir, datos));
+    const process::Result s = process::Run(c.orden(dir, datos));
     std::string dice = c.dice;
     for (size_t at; (at = dice.find("{dir}")) != std::string::npos;)
       dice.replace(at, 5, dir.string());
-    EXPECT_EQ(s.estado, c.estado) << s.err;
+    EXPECT_EQ(s.status, c.estado) << s.err;
     if (dice.empty())
       EXPECT_EQ(s.err, "");
     else
@@ -217,8 +217,8 @@ TEST_F(Failures, AnUnreadableDataFileSaysWhyNotThatItIsMissing) {
     orden.insert(orden.begin(),
                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
-  const proceso::Salida s = proceso::Ejecutar(orden);
-  EXPECT_EQ(s.estado, 0) << s.err;
+  const process::Result s = process::Run(orden);
+  EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(s.err, "basurix: cannot read data file " + (datos / "fondo.RAW").string() +
                        ": Permission denied\n");
 }
@@ -231,7 +231,7 @@ TEST_F(Failures, TermAndIntFinishTheTraceLineAndCloseTheFiles) {
     const fs::path traza = dir / "trace", registro = dir / "record";
     fs::remove(traza);
     // A cheat game that clears level after level for ever: a long, busy run.
-    Escribir(dir / "s.keys",
+    Write(dir / "s.keys",
              "440 down 37\n440 down 50\n440 down 25\n442 up 37\n442 up 50\n442 up 25\n"
              "445 down 2\n446 up 2\n1000 down 5\n");
     const pid_t pid = fork();
@@ -250,12 +250,12 @@ TEST_F(Failures, TermAndIntFinishTheTraceLineAndCloseTheFiles) {
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     ASSERT_TRUE(WIFEXITED(st)) << "killed by the signal";
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    const std::string t = Leer(traza);
+    const std::string t = Read(traza);
     ASSERT_GT(t.size(), 200000u);
     EXPECT_EQ(t.back(), '\n');
     EXPECT_EQ(t.substr(t.rfind('\n', t.size() - 2) + 1, 1), "{");
     EXPECT_EQ(t.substr(t.size() - 2, 1), "}");
-    const std::string r = Leer(registro);
+    const std::string r = Read(registro);
     EXPECT_NE(r.find(" quit\n"), std::string::npos) << "the record ends where the run was stopped";
   }
 }
@@ -344,7 +344,7 @@ void Dispositivo(const fs::path& p, unsigned menor) {
 
 void Crear(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
-  Escribir(p, bytes);
+  Write(p, bytes);
 }
 
 // Settings that send every score to a server that is not there.
@@ -363,10 +363,10 @@ const std::string k70(70, '\0');
 }  // namespace
 
 TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
-  const servidor::PuertoCerrado nadie;
-  const proceso::Salida v =
-      proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
-  ASSERT_EQ(v.estado, 0);
+  const test_server::ClosedPort nadie;
+  const process::Result v =
+      process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"});
+  ASSERT_EQ(v.status, 0);
   const std::string version = v.out.substr(0, v.out.find('\n'));
   const auto nada = [](const Lugar&) {};
   const auto partida = [](const Lugar& l) { Crear(l.dir / "g.keys", kGuarda); };
@@ -382,7 +382,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
   // A replay of this build that does nothing: the menu, then quit.
   const auto grabada = [](const Lugar& l) {
     Crear(l.dir / "q.keys", "100 quit\n");
-    proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", l.datos.string(), "--input",
+    process::Run({BASURIX_BINARY, "--headless", "--data", l.datos.string(), "--input",
                        Dir(l.dir / "q.keys"), "--scores", Dir(l.dir / "w.sco"), "--record",
                        Dir(l.dir / "r.replay")});
   };
@@ -413,7 +413,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        [](const Lugar& l) { Crear(l.dir / "t.sco", "my own notes"); },
        [](const Lugar& l) { return std::vector<std::string>{"--scores", Dir(l.dir / "t.sco")}; },
        2, "basurix: high scores {dir}/t.sco is not a score table: 12 bytes, where a table has 70",
-       [](const Lugar& l) { EXPECT_EQ(Leer(l.dir / "t.sco"), "my own notes"); }},
+       [](const Lugar& l) { EXPECT_EQ(Read(l.dir / "t.sco"), "my own notes"); }},
       {"--scores an empty file, of mode 600, saved with its mode",
        [&](const Lugar& l) {
          partida(l);
@@ -426,7 +426,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        },
        0, "",
        [](const Lugar& l) {
-         EXPECT_EQ(Leer(l.dir / "t.sco").substr(0, 4), std::string("NEW\0", 4));
+         EXPECT_EQ(Read(l.dir / "t.sco").substr(0, 4), std::string("NEW\0", 4));
          EXPECT_EQ(Modo(l.dir / "t.sco"), fs::perms::owner_read | fs::perms::owner_write);
        }},
       {"--screenshot onto a device", [](const Lugar& l) { Dispositivo(l.dir / "full", 7); },
@@ -482,7 +482,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        [](const Lugar& l) {
          EXPECT_EQ(Modo(l.tabla()), fs::perms::none);
          fs::permissions(l.tabla(), fs::perms::owner_read);  // to read it back, whoever we are
-         EXPECT_EQ(Leer(l.tabla()), k70);
+         EXPECT_EQ(Read(l.tabla()), k70);
        },
        true},
       // Files kept in a folder of dotfiles: the file the link names is saved.
@@ -496,7 +496,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        juega, 0, "",
        [](const Lugar& l) {
          EXPECT_TRUE(fs::is_symlink(l.tabla()));
-         EXPECT_EQ(Leer(l.dir / "dotfiles/zampi.sco").substr(0, 4), std::string("NEW\0", 4));
+         EXPECT_EQ(Read(l.dir / "dotfiles/zampi.sco").substr(0, 4), std::string("NEW\0", 4));
          EXPECT_EQ(Temporales(l.dir / "dotfiles/zampi.sco") + Temporales(l.tabla()), 0);
        }},
       {"a linked settings file, yet to be written",
@@ -508,7 +508,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        [](const Lugar&) { return std::vector<std::string>{"window", "--frames", "5"}; }, 0, "",
        [](const Lugar& l) {
          EXPECT_TRUE(fs::is_symlink(l.ajustes()));
-         EXPECT_NE(Leer(l.dir / "dotfiles/basurix.ini").find("\nscale = 3\n"), std::string::npos);
+         EXPECT_NE(Read(l.dir / "dotfiles/basurix.ini").find("\nscale = 3\n"), std::string::npos);
        }},
       // The settings as editors and accidents leave them.
       {"a byte-order mark before the first entry",
@@ -578,7 +578,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
          Crear(l.cola() / "j.json", "{\"name\": 5}");
        },
        envia, 0, "basurix: " + en_cola("j.json") + " is not a submission; it is left in the queue",
-       [](const Lugar& l) { EXPECT_EQ(Leer(l.cola() / "j.json"), "{\"name\": 5}"); }},
+       [](const Lugar& l) { EXPECT_EQ(Read(l.cola() / "j.json"), "{\"name\": 5}"); }},
       {"an unreadable submission",
        [](const Lugar& l) {
          Enviar(l);
@@ -590,7 +590,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
            ": Permission denied; it is left in the queue",
        [](const Lugar& l) {
          fs::permissions(l.cola() / "u.json", fs::perms::owner_read);  // to read it back
-         EXPECT_EQ(Leer(l.cola() / "u.json"), Submission("U"));
+         EXPECT_EQ(Read(l.cola() / "u.json"), Submission("U"));
        },
        true},
       {"what a killed save of the queue left",
@@ -601,7 +601,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        },
        envia, 0, "basurix: cannot send a score to {nadie}: *",
        [](const Lugar& l) {
-         EXPECT_EQ(Leer(l.cola() / "1-1-0.json"), Submission("WHOLE"));
+         EXPECT_EQ(Read(l.cola() / "1-1-0.json"), Submission("WHOLE"));
          EXPECT_FALSE(fs::exists(l.cola() / "1-1-1.json"));
          int n = 0;
          for (const auto& e : fs::directory_iterator(l.cola())) n += (static_cast<void>(e), 1);
@@ -622,9 +622,9 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
       {"--watch of another version",
        [&](const Lugar& l) {
          grabada(l);
-         std::string r = Leer(l.dir / "r.replay");
+         std::string r = Read(l.dir / "r.replay");
          r.replace(0, r.find(" data "), "# basurix 0.9");
-         Escribir(l.dir / "r.replay", r);
+         Write(l.dir / "r.replay", r);
        },
        [](const Lugar& l) {
          return std::vector<std::string>{"window", "--watch", Dir(l.dir / "r.replay")};
@@ -652,9 +652,9 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
        [](const Lugar&) { return std::vector<std::string>{"--frames", "5"}; }, 0,
        "basurix: copied {datos}/zampi.sco of an earlier version into {tabla}",
        [](const Lugar& l) {
-         EXPECT_EQ(Leer(l.tabla()), k70);
+         EXPECT_EQ(Read(l.tabla()), k70);
          fs::remove(l.tabla());  // the player starts afresh
-         const proceso::Salida s = proceso::Ejecutar(Orden(l, {"--frames", "5"}, false));
+         const process::Result s = process::Run(Orden(l, {"--frames", "5"}, false));
          EXPECT_EQ(s.err, "");
          EXPECT_FALSE(fs::exists(l.tabla()));
        }},
@@ -731,7 +731,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
     }
     if (f.como_nadie && geteuid() == 0)
       for (fs::path p = dir; p != p.root_path(); p = p.parent_path()) chmod(p.c_str(), 0755);
-    const proceso::Salida s = proceso::Ejecutar(orden);
+    const process::Result s = process::Run(orden);
     std::string dice = f.dice;
     const std::pair<const char*, std::string> nombres[] = {
         {"{dir}", dir.string()},        {"{datos}", datos.string()},
@@ -740,7 +740,7 @@ TEST_F(Failures, ThePlayersFilesUnderEveryUnluckyCase) {
     for (const auto& n : nombres)
       for (size_t at; (at = dice.find(n.first)) != std::string::npos;)
         dice.replace(at, std::strlen(n.first), n.second);
-    EXPECT_EQ(s.estado, f.estado) << s.err;
+    EXPECT_EQ(s.status, f.estado) << s.err;
     if (!dice.empty() && dice.back() == '*')
       EXPECT_EQ(s.err.substr(0, dice.size() - 1), dice.substr(0, dice.size() - 1)) << s.err;
     else

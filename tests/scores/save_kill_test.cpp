@@ -1,6 +1,6 @@
 // The game killed with SIGKILL at every point of a save of a player's file:
 // before each open, write, sync, close and rename the save makes (the shim
-// support/matar.cpp; for the table every write one byte long), and the file
+// support/kill_shim.cpp; for the table every write one byte long), and the file
 // found after is always the whole old one or the whole new one: the high
 // scores, the settings, and a score queued for the server (once the next
 // start has made what it can of what the kill left).
@@ -16,16 +16,16 @@
 #include <utility>
 #include <vector>
 
-#include "support/ficheros.h"
-#include "support/proceso.h"
-#include "support/servidor.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using ficheros::Escribir;
-using ficheros::Leer;
+using file_io::Read;
+using file_io::Write;
 
 // The temporaries of saves of `file` beside it.
 int Temporales(const fs::path& file) {
@@ -70,7 +70,7 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
   fs::remove_all(dir);
   fs::create_directories(dir / "tabla");
   fs::create_directories(dir / "config");
-  Escribir(dir / "partida.keys", kPartida);
+  Write(dir / "partida.keys", kPartida);
   // A sanitizer's runtime wants to come first; the shim comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asan_options =
@@ -81,15 +81,15 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
       Tabla({{"VIEJA", 5}, {"OLD", 4}, {"ALTE", 3}, {"ANCIENNE", 2}, {"ANTICA", 1}});
   const fs::path ajustes = dir / "config" / "basurix.ini";
   // The queue of a run that sends its scores to a server that is not there.
-  const servidor::PuertoCerrado nadie;
+  const test_server::ClosedPort nadie;
   const fs::path envio = dir / "envio.ini", cola = dir / "share" / "basurix" / "submissions";
-  Escribir(envio, "submit = on\nserver = " + nadie.url + "\n");
+  Write(envio, "submit = on\nserver = " + nadie.url + "\n");
   const std::vector<std::pair<std::string, std::string>> datos_propios = {
       {"XDG_DATA_HOME", (dir / "share").string()}};
   const auto en_cola = [&] {
     std::string s;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(cola, ec)) s += Leer(e.path()) + "|";
+    for (const auto& e : fs::directory_iterator(cola, ec)) s += Read(e.path()) + "|";
     return s;
   };
 
@@ -100,8 +100,8 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
        {},
        tabla.string(),
        true,
-       [&] { Escribir(tabla, vieja); },  // what a kill left in the temporary stays there
-       [&] { return Leer(tabla); },
+       [&] { Write(tabla, vieja); },  // what a kill left in the temporary stays there
+       [&] { return Read(tabla); },
        [] {}},
       {"the settings, written at the first start",
        {BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--mute", "--config", ajustes.string(),
@@ -109,8 +109,8 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
        {{"SDL_VIDEODRIVER", "dummy"}},
        ajustes.string(),
        false,
-       [&] { Escribir(ajustes, ""); },
-       [&] { return Leer(ajustes); },
+       [&] { Write(ajustes, ""); },
+       [&] { return Read(ajustes); },
        [] {}},
       {"a score queued for the server",
        {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config", envio.string(),
@@ -126,7 +126,7 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
        [&] {
          // The next start picks up a submission written whole, and removes
          // the rest of what the kill left.
-         proceso::Ejecutar({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config",
+         process::Run({BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--config",
                             envio.string(), "--frames", "1"},
                            datos_propios);
        }},
@@ -135,8 +135,8 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
     SCOPED_TRACE(g.que);
     g.antes();
     const std::string vieja_aqui = g.estado();
-    const proceso::Salida sin_corte = proceso::Ejecutar(g.args, g.entorno);
-    ASSERT_EQ(sin_corte.estado, 0) << sin_corte.err;
+    const process::Result sin_corte = process::Run(g.args, g.entorno);
+    ASSERT_EQ(sin_corte.status, 0) << sin_corte.err;
     const std::string nueva = g.estado();
     ASSERT_NE(nueva, vieja_aqui) << "nothing was saved";
     int muertes = 0, viejas = 0, nuevas = 0;
@@ -149,8 +149,8 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
                                      {"BASURIX_KILL_FILE", g.vigilado},
                                      {"BASURIX_KILL_AT", std::to_string(n)},
                                      {"BASURIX_KILL_SHORT", g.cortas ? "1" : "0"}});
-      const proceso::Salida s = proceso::Ejecutar(g.args, entorno);
-      if (s.estado == 128 + SIGKILL) {
+      const process::Result s = process::Run(g.args, entorno);
+      if (s.status == 128 + SIGKILL) {
         g.siguiente();
         const std::string hallada = g.estado();
         ++muertes;
@@ -160,7 +160,7 @@ TEST(SaveKilled, EveryFileIsEverTheWholeOldOneOrTheWholeNewOne) {
             << "killed at call " << n << " of the save: " << hallada;
         continue;
       }
-      ASSERT_EQ(s.estado, 0) << "call " << n << ": " << s.err;
+      ASSERT_EQ(s.status, 0) << "call " << n << ": " << s.err;
       EXPECT_EQ(g.estado(), nueva);
       completa = true;
     }
@@ -193,7 +193,7 @@ TEST(SaveAtOnce, TwoGamesOnOneTableKeepBothRows) {
     const fs::path guion = dir / ("partida" + std::to_string(j) + ".keys");
     std::string g = "440 down 2\n441 up 2\n1418 down 77\n1460 up 77\n1500 down 1\n1501 up 1\n";
     for (const std::string& k : nombres[j]) g += "4000 down " + k + "\n4000 up " + k + "\n";
-    Escribir(guion, g + "4000 down 28\n4000 up 28\n6000 quit\n");
+    Write(guion, g + "4000 down 28\n4000 up 28\n6000 quit\n");
     args[j] = {BASURIX_BINARY, "--headless", "--data", BASURIX_DATA_DIR, "--scores",
                tabla.string(), "--input", guion.string()};
   }
@@ -201,16 +201,16 @@ TEST(SaveAtOnce, TwoGamesOnOneTableKeepBothRows) {
   int ambas = 0;
   for (int n = 0; n < kPruebas; ++n) {
     fs::remove(tabla);
-    proceso::Salida s[2];
-    std::thread otra([&] { s[1] = proceso::Ejecutar(args[1]); });
-    s[0] = proceso::Ejecutar(args[0]);
+    process::Result s[2];
+    std::thread otra([&] { s[1] = process::Run(args[1]); });
+    s[0] = process::Run(args[0]);
     otra.join();
-    const std::string t = Leer(tabla);
+    const std::string t = Read(tabla);
     const bool nueva = t.find(std::string("NEW\0", 4)) != std::string::npos;
     const bool vieja = t.find(std::string("OLD\0", 4)) != std::string::npos;
     EXPECT_TRUE(nueva && vieja && t.size() == 70u) << "trial " << n << ": " << s[0].err << s[1].err;
-    for (const proceso::Salida& una : s) {
-      EXPECT_EQ(una.estado, 0) << una.err;
+    for (const process::Result& una : s) {
+      EXPECT_EQ(una.status, 0) << una.err;
       EXPECT_EQ(una.err, "");
     }
     ambas += nueva && vieja;

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "support/carpeta.h"
-#include "support/proceso.h"
-#include "support/repeticion.h"
-#include "support/servidor.h"
+#include "support/test_dir.h"
+#include "support/process.h"
+#include "support/replays.h"
+#include "support/server.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -93,10 +93,10 @@ int Estado(const std::string& respuesta) {
   return respuesta.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(respuesta.c_str() + 9) : 0;
 }
 
-class Hostil : public ::testing::Test {
+class Hostile : public ::testing::Test {
  protected:
   std::string dir;
-  servidor::Servidor s;
+  test_server::Server s;
   std::string cuerpo;  // an honest submission
 
   void SetUp() override {
@@ -105,14 +105,14 @@ class Hostil : public ::testing::Test {
     getrlimit(RLIMIT_NOFILE, &r);
     r.rlim_cur = r.rlim_max;
     setrlimit(RLIMIT_NOFILE, &r);
-    dir = carpeta::Nueva("hostil-");
-    const std::string replay = repeticion::Grabar(repeticion::Guion("HONRADO", 3), dir);
-    repeticion::Escribir(dir + "/r", replay);
-    const proceso::Salida v =
-        proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/r"});
+    dir = test_dir::Fresh("hostil-");
+    const std::string replay = replays::Record(replays::Script("HONRADO", 3), dir);
+    replays::Write(dir + "/r", replay);
+    const process::Result v =
+        process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--verify", dir + "/r"});
     const json j = json::parse(v.out.substr(0, v.out.find('\n')), nullptr, false);
     std::istringstream version(
-        proceso::Ejecutar({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"}).out);
+        process::Run({BASURIX_BINARY, "--data", BASURIX_DATA_DIR, "--version"}).out);
     std::string b, ver, d, data;
     version >> b >> ver >> d >> data;
     cuerpo = json{{"name", j.value("name", "")},
@@ -123,7 +123,7 @@ class Hostil : public ::testing::Test {
                  .dump();
   }
   void TearDown() override {
-    s.Parar();
+    s.Stop();
     fs::remove_all(dir);
   }
 
@@ -151,15 +151,15 @@ class Hostil : public ::testing::Test {
   }
 };
 
-TEST_F(Hostil, AnswersAnHonestClientWhateverTheOthersSend) {
-  ASSERT_TRUE(s.Arrancar({"--db", "sqlite:" + dir + "/scores.db", "--data", BASURIX_DATA_DIR,
+TEST_F(Hostile, AnswersAnHonestClientWhateverTheOthersSend) {
+  ASSERT_TRUE(s.Start({"--db", "sqlite:" + dir + "/scores.db", "--data", BASURIX_DATA_DIR,
                           "--rate", "0", "--workers", "2", "--per-client", "0"},
                          dir + "/server.log"))
-      << repeticion::Leer(dir + "/server.log");
+      << replays::Read(dir + "/server.log");
   ASSERT_EQ(Honrado("first"), 201);
   const std::string id = "1";
   const std::string replay =
-      Crudo(s.puerto, "GET /api/v1/scores/" + id + "/replay HTTP/1.1\r\nConnection: close\r\n\r\n");
+      Crudo(s.port, "GET /api/v1/scores/" + id + "/replay HTTP/1.1\r\nConnection: close\r\n\r\n");
   const size_t largo = replay.size() - replay.find("\r\n\r\n") - 4;
 
   std::string rangos = "0-";
@@ -199,28 +199,28 @@ TEST_F(Hostil, AnswersAnHonestClientWhateverTheOthersSend) {
        404},
   };
   for (const auto& c : casos) {
-    const std::string r = Crudo(s.puerto, c.pedido);
+    const std::string r = Crudo(s.port, c.pedido);
     if (!(c.o_cerrada && Estado(r) == 0)) {
       EXPECT_EQ(Estado(r), c.estado) << c.caso << ": " << r.substr(0, 200);
     }
     EXPECT_EQ(Honrado(c.caso), 200) << c.caso;
   }
   // The ranges are ignored: the replay is sent once, whole.
-  const std::string r = Crudo(s.puerto, casos[0].pedido);
+  const std::string r = Crudo(s.port, casos[0].pedido);
   EXPECT_EQ(r.size() - r.find("\r\n\r\n") - 4, largo);
   // One line a request: the one that tried to write a second has it escaped.
-  const std::string log = repeticion::Leer(dir + "/server.log");
+  const std::string log = replays::Read(dir + "/server.log");
   EXPECT_EQ(log.find("\n1.2.3.4 POST"), std::string::npos) << log;
   EXPECT_NE(log.find("GET /x\\x0A1.2.3.4 POST /api/v1/scores 201 404\n"), std::string::npos) << log;
 
   // Ten thousand idle connections and two hundred slow ones, all open.
   std::vector<int> abiertas;
   for (int i = 0; i < 10000; ++i) {
-    const int fd = Conectar(s.puerto, "127.0.0.2", false);
+    const int fd = Conectar(s.port, "127.0.0.2", false);
     if (fd >= 0) abiertas.push_back(fd);
   }
   for (int i = 0; i < 200; ++i) {
-    const int fd = Conectar(s.puerto, "127.0.0.3");
+    const int fd = Conectar(s.port, "127.0.0.3");
     if (fd < 0) continue;
     const std::string mitad = i % 2 ? "POST /api/v1/scores HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{"
                                     : "GET / HTTP/1.1\r\nX-Slow: a";
@@ -259,12 +259,12 @@ TEST_F(Hostil, AnswersAnHonestClientWhateverTheOthersSend) {
 
 // One client holds at most --per-client connections at once; the others
 // are served.
-TEST_F(Hostil, BoundsTheConnectionsOfOneClient) {
-  ASSERT_TRUE(s.Arrancar({"--db", "sqlite:" + dir + "/scores.db", "--data", BASURIX_DATA_DIR,
+TEST_F(Hostile, BoundsTheConnectionsOfOneClient) {
+  ASSERT_TRUE(s.Start({"--db", "sqlite:" + dir + "/scores.db", "--data", BASURIX_DATA_DIR,
                           "--rate", "0", "--workers", "1", "--per-client", "32"},
                          dir + "/server.log"));
   std::vector<int> abiertas;
-  for (int i = 0; i < 100; ++i) abiertas.push_back(Conectar(s.puerto, "127.0.0.4"));
+  for (int i = 0; i < 100; ++i) abiertas.push_back(Conectar(s.port, "127.0.0.4"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int cerradas = 0;
   for (int fd : abiertas) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "server/store.h"
-#include "support/carpeta.h"
+#include "support/test_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,7 @@ void Comprobar(server::Store* store, size_t n) {
 }
 
 TEST(Rank, IsExactOnSqlite) {
-  const std::string dir = carpeta::Nueva("rank-");
+  const std::string dir = test_dir::Fresh("rank-");
   std::string error;
   auto store = server::OpenStore("sqlite:" + dir + "/t.db", &error);
   ASSERT_TRUE(store) << error;

@@ -17,14 +17,14 @@
 #include <thread>
 
 #include "base/sanitizer.h"
-#include "support/proceso.h"
-#include "support/repeticion.h"
-#include "support/servidor.h"
+#include "support/process.h"
+#include "support/replays.h"
+#include "support/server.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using repeticion::Escribir;
-using repeticion::Leer;
+using replays::Write;
+using replays::Read;
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Partida {
 };
 
 std::string Version(const std::string& data) {
-  return proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--version"}).out;
+  return process::Run({BASURIX_BINARY, "--data", data, "--version"}).out;
 }
 
 // A scripted game recorded against `data`, with the claim its verifier makes.
@@ -46,11 +46,11 @@ Partida Jugar(const std::string& guion, const std::string& dir,
               const std::string& data = BASURIX_DATA_DIR) {
   fs::create_directories(dir);
   Partida p;
-  p.replay = repeticion::Grabar(guion, dir, data);
-  Escribir(dir + "/r", p.replay);
-  const proceso::Salida v =
-      proceso::Ejecutar({BASURIX_BINARY, "--data", data, "--verify", dir + "/r"});
-  EXPECT_EQ(v.estado, 0) << v.err;
+  p.replay = replays::Record(guion, dir, data);
+  Write(dir + "/r", p.replay);
+  const process::Result v =
+      process::Run({BASURIX_BINARY, "--data", data, "--verify", dir + "/r"});
+  EXPECT_EQ(v.status, 0) << v.err;
   const json j = json::parse(v.out.substr(0, v.out.find('\n')), nullptr, false);
   p.name = j.value("name", "");
   p.score = j.value("score", 0LL);
@@ -71,14 +71,14 @@ const Juegos& LosJuegos() {
     auto* g = new Juegos;
     const std::string dir = ::testing::TempDir() + "juegos";
     fs::remove_all(dir);
-    g->largo = Jugar(repeticion::Guion("LARGO", 12), dir + "/largo");
-    g->corto = Jugar(repeticion::Guion("CORTO", 1), dir + "/corto");
+    g->largo = Jugar(replays::Script("LARGO", 12), dir + "/largo");
+    g->corto = Jugar(replays::Script("CORTO", 1), dir + "/corto");
     // The same keys on data where one maze differs.
     fs::copy(BASURIX_DATA_DIR, dir + "/datos", fs::copy_options::recursive);
-    std::string maze = Leer(dir + "/datos/desierto.dat");
+    std::string maze = Read(dir + "/datos/desierto.dat");
     maze[maze.find('0')] = '1';
-    Escribir(dir + "/datos/desierto.dat", maze);
-    g->otros_datos = Jugar(repeticion::Guion("LARGO", 12), dir + "/otros", dir + "/datos");
+    Write(dir + "/datos/desierto.dat", maze);
+    g->otros_datos = Jugar(replays::Script("LARGO", 12), dir + "/otros", dir + "/datos");
     // The cheat mode: K, M and P held on the menu, then a game cleared level
     // after level with the cheat key 4.
     g->trampa = Jugar(
@@ -151,7 +151,7 @@ class Server : public ::testing::TestWithParam<std::string> {
   }
 
   void TearDown() override {
-    for (auto& s : servers) s->Parar();
+    for (auto& s : servers) s->Stop();
     servers.clear();
     if (!pg_db.empty()) {
       pqxx::connection admin(std::getenv("BASURIX_TEST_PG"));
@@ -162,22 +162,22 @@ class Server : public ::testing::TestWithParam<std::string> {
   }
 
   std::string Start(std::vector<std::string> mas = {}) {
-    servers.push_back(std::make_unique<servidor::Servidor>());
+    servers.push_back(std::make_unique<test_server::Server>());
     std::vector<std::string> o = {"--db", db, "--data", BASURIX_DATA_DIR};
     o.insert(o.end(), mas.begin(), mas.end());
     const std::string log = dir + "/server" + std::to_string(servers.size()) + ".log";
-    EXPECT_TRUE(servers.back()->Arrancar(o, log)) << Leer(log);
+    EXPECT_TRUE(servers.back()->Start(o, log)) << Read(log);
     return servers.back()->url;
   }
 
-  std::vector<std::unique_ptr<servidor::Servidor>> servers;
+  std::vector<std::unique_ptr<test_server::Server>> servers;
 };
 
 TEST_P(Server, KeepsAndRanksTheScoresItsReplaysProve) {
   const Juegos& j = LosJuegos();
   ASSERT_NE(j.largo.score, j.corto.score);
   fs::create_directories(dir + "/web");
-  Escribir(dir + "/web/index.html", "<title>BASURIX</title>");
+  Write(dir + "/web/index.html", "<title>BASURIX</title>");
   const std::string url = Start({"--web", dir + "/web"});
   const Respuesta a = Pedir(url, "POST", "/api/v1/scores", j.largo.Cuerpo().dump());
   ASSERT_EQ(a.status, 201) << a.text;
@@ -278,7 +278,7 @@ TEST_P(Server, RefusesWhatTheReplayDoesNotProveWithItsReason) {
   EXPECT_EQ(grande.status, 413);
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores").body["scores"].size(), 0u);
   // None of it reached the log: no replay, no body.
-  const std::string log = Leer(dir + "/server1.log");
+  const std::string log = Read(dir + "/server1.log");
   EXPECT_EQ(log.find("down 28"), std::string::npos);
   EXPECT_EQ(log.find("LARGO"), std::string::npos);
 }
@@ -308,7 +308,7 @@ TEST_P(Server, TurnsAwayFloodsAndWhatItHasNoTimeFor) {
 
   // One verifier, no queue, and a game whose verifier takes three seconds to
   // find a replay too long: the first keeps it busy, the second finds no room.
-  Escribir(dir + "/lento",
+  Write(dir + "/lento",
            "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " BASURIX_BINARY
            " \"$@\";; esac\n" BASURIX_BINARY " --data " BASURIX_DATA_DIR " --version\n"
            "read pedido; sleep 3\n"
@@ -334,10 +334,10 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
   const Juegos& j = LosJuegos();
   const std::string bin = BASURIX_BINARY;
   // A verifier that ends on its first replay, and one that says nonsense.
-  Escribir(dir + "/muere", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
+  Write(dir + "/muere", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
                                " \"$@\";; esac\n" + bin + " --data " BASURIX_DATA_DIR
                                " --version\nread pedido; exit 1\n");
-  Escribir(dir + "/dice", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
+  Write(dir + "/dice", "#!/bin/sh\ncase \" $* \" in *' --verify-worker '*) ;; *) exec " + bin +
                               " \"$@\";; esac\n" + bin + " --data " BASURIX_DATA_DIR
                               " --version\nread pedido; echo 'basurix: 42'; exec sleep 60\n");
   for (const char* f : {"/muere", "/dice"}) fs::permissions(dir + f, fs::perms::owner_all);
@@ -360,7 +360,7 @@ TEST_P(Server, AnswersItsOwnFailuresWith503) {
     // And the server goes on: the next replay is answered the same way.
     EXPECT_EQ(Pedir(url, "POST", "/api/v1/scores", j.corto.Cuerpo().dump()).status, 503)
         << caso[1];
-    servers.back()->Parar();
+    servers.back()->Stop();
   }
 }
 
@@ -477,7 +477,7 @@ TEST_P(Server, TheTableIsTheDatabasesNotTheServers) {
   const Juegos& j = LosJuegos();
   std::string url = Start();
   ASSERT_EQ(Pedir(url, "POST", "/api/v1/scores", j.largo.Cuerpo().dump()).status, 201);
-  servers.back()->Parar();
+  servers.back()->Stop();
   url = Start();
   const std::string otra = Start();
   EXPECT_EQ(Pedir(url, "GET", "/api/v1/scores").body["scores"].size(), 1u);
@@ -495,12 +495,12 @@ TEST(ServerAlone, KeepsItsTableInTheDataDirectoryByDefault) {
   const std::string xdg = ::testing::TempDir() + "solo/nueva/share";
   fs::remove_all(::testing::TempDir() + "solo");
   setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-  servidor::Servidor s;
-  ASSERT_TRUE(s.Arrancar({"--data", BASURIX_DATA_DIR}, ::testing::TempDir() + "solo.log"))
-      << Leer(::testing::TempDir() + "solo.log");
+  test_server::Server s;
+  ASSERT_TRUE(s.Start({"--data", BASURIX_DATA_DIR}, ::testing::TempDir() + "solo.log"))
+      << Read(::testing::TempDir() + "solo.log");
   EXPECT_EQ(Pedir(s.url, "GET", "/api/v1/scores").text, "{\"scores\":[]}");
   EXPECT_TRUE(fs::exists(xdg + "/basurix/scores.db"));
-  s.Parar();
+  s.Stop();
   fs::remove_all(::testing::TempDir() + "solo");
 }
 

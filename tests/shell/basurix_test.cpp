@@ -13,7 +13,7 @@
 #include "common/globales.h"
 #include "input/TECLADO.h"
 #include "pc/machine.h"
-#include "support/carpeta.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class Basurix : public ::testing::Test {
 
   void SetUp() override {
     // A copy of the game data, so that a saved score stays out of the build.
-    data = carpeta::Nueva("basurix_shell_");
+    data = test_dir::Fresh("basurix_shell_");
     std::filesystem::copy(BASURIX_DATA_DIR, data, std::filesystem::copy_options::recursive);
     setenv("XDG_DATA_HOME", (data + "/xdg").c_str(), 1);  // never the user's own scores
     pc::Reset();

@@ -20,7 +20,7 @@ extern "C" {
 #include <vector>
 
 #include "pc/pc.h"
-#include "support/proceso.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -189,23 +189,23 @@ class Export : public ::testing::Test {
     fs::create_directories(dir_);
     replay_ = dir_ + "game.txt";
     // The first rubbish of a natural game, at frame 1422, and a few more.
-    const proceso::Salida rec = Run({"--headless", "--input",
+    const process::Result rec = Run({"--headless", "--input",
                                      std::string(BASURIX_SOURCE_DIR) + "/tests/golden/12_natural_play.keys",
                                      "--record", replay_, "--frames", "1700"});
-    ASSERT_EQ(rec.estado, 0) << rec.err;
+    ASSERT_EQ(rec.status, 0) << rec.err;
     std::vector<std::string> args = {"--headless", "--input", replay_, "--speaker-log",
                                      dir_ + "speaker.jsonl"};
     for (int k : kShots) {
       args.push_back("--screenshot");
       args.push_back(std::to_string(k) + ":" + dir_ + "shot" + std::to_string(k) + ".png");
     }
-    const proceso::Salida shots = Run(args);
-    ASSERT_EQ(shots.estado, 0) << shots.err;
+    const process::Result shots = Run(args);
+    ASSERT_EQ(shots.status, 0) << shots.err;
   }
 
-  static proceso::Salida Run(std::vector<std::string> args) {
+  static process::Result Run(std::vector<std::string> args) {
     args.insert(args.begin(), {BASURIX_BINARY, "--data", BASURIX_DATA_DIR});
-    return proceso::Ejecutar(args);
+    return process::Run(args);
   }
 
   // A lossy picture of frame k: near the screenshot (the colour samples of
@@ -259,9 +259,9 @@ std::string Export::dir_, Export::replay_;
 TEST_F(Export, Mp4HasEveryFrameAtTheGamesRateItsPicturesAndItsNotes) {
   const std::string out = dir_ + "part.mp4";
   const uint64_t from = 1400, to = 1650;
-  const proceso::Salida e = Run({"--export", replay_, out, "--from", std::to_string(from), "--to",
+  const process::Result e = Run({"--export", replay_, out, "--from", std::to_string(from), "--to",
                                  "1650"});
-  ASSERT_EQ(e.estado, 0) << e.err;
+  ASSERT_EQ(e.status, 0) << e.err;
   // Not a terminal: one closing line.
   EXPECT_NE(e.err.find("part.mp4: 251 frames"), std::string::npos) << e.err;
   EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
@@ -293,10 +293,10 @@ TEST_F(Export, Mp4HasEveryFrameAtTheGamesRateItsPicturesAndItsNotes) {
 TEST_F(Export, WebmHasEveryFrameAndItsNotes) {
   const std::string out = dir_ + "part.webm";
   const uint64_t from = 1410, to = 1600;
-  const proceso::Salida e =
+  const process::Result e =
       Run({"--export", replay_, out, "--from", std::to_string(from), "--to", std::to_string(to),
            "--export-scale", "2"});
-  ASSERT_EQ(e.estado, 0) << e.err;
+  ASSERT_EQ(e.status, 0) << e.err;
   const Media m = Decode(out, {1430 - 1410, 1500 - 1410});
   EXPECT_EQ(m.video_codec, "vp9");
   EXPECT_EQ(m.audio_codec, "opus");
@@ -312,9 +312,9 @@ TEST_F(Export, WebmHasEveryFrameAndItsNotes) {
 TEST_F(Export, GifFramesAreTheScreenshotsOfTheirTimes) {
   const std::string out = dir_ + "part.gif";
   const uint64_t from = 1300, to = 1650;
-  const proceso::Salida e = Run({"--export", replay_, out, "--from", std::to_string(from), "--to",
+  const process::Result e = Run({"--export", replay_, out, "--from", std::to_string(from), "--to",
                                  std::to_string(to), "--export-scale", "2"});
-  ASSERT_EQ(e.estado, 0) << e.err;
+  ASSERT_EQ(e.status, 0) << e.err;
   // The GIF frame on the screen at each screenshot's frame start, if that
   // frame is the one it shows.
   std::map<int, int> frame_of;  // GIF frame -> retrace
@@ -359,8 +359,8 @@ TEST_F(Export, RefusesWhatItCannotWrite) {
       {{"--headless", "--from", "10"}, "go with --export"},
   };
   for (const Case& c : cases) {
-    const proceso::Salida e = Run(c.args);
-    EXPECT_EQ(e.estado, 2) << c.says;
+    const process::Result e = Run(c.args);
+    EXPECT_EQ(e.status, 2) << c.says;
     EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
     EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
   }
@@ -370,9 +370,9 @@ TEST_F(Export, RefusesWhatItCannotWrite) {
 // --from and --to by time: the frame on the screen then.
 TEST_F(Export, TimesNameTheFrameOnTheScreen) {
   const std::string out = dir_ + "time.gif";
-  const proceso::Salida e = Run({"--export", replay_, out, "--from", "20s", "--to", "0:20.5",
+  const process::Result e = Run({"--export", replay_, out, "--from", "20s", "--to", "0:20.5",
                                  "--export-scale", "1"});
-  ASSERT_EQ(e.estado, 0) << e.err;
+  ASSERT_EQ(e.status, 0) << e.err;
   // 20 s is within frame 1402 (1401.7 frames have passed), 20.5 s within 1437.
   EXPECT_NE(e.err.find(": 36 frames"), std::string::npos) << e.err;
 }

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "server/digest.h"
-#include "support/proceso.h"
-#include "support/repeticion.h"
+#include "support/process.h"
+#include "support/replays.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // A name of its own for every replay: digits and capitals.
-std::string Nombre(int i) {
+std::string NameOf(int i) {
   static const char kLetras[] = "QWERTYUIOPASDFGHJKLZXCVBNM3456789";
   std::string n;
   for (int k = i + 1; k > 0; k /= 33) n += kLetras[k % 33];
@@ -53,13 +53,13 @@ int Make(int n, const std::string& dir) {
         fs::create_directories(work);
         // From one turn to thirty: games of different lengths.
         const std::string replay =
-            repeticion::Grabar(repeticion::Guion(Nombre(i), 1 + (i * 7) % 30), work);
+            replays::Record(replays::Script(NameOf(i), 1 + (i * 7) % 30), work);
         fs::remove_all(work);
         if (replay.find(" down 28\n") == std::string::npos) {
           ++failed;
           continue;
         }
-        repeticion::Escribir(dir + "/" + std::to_string(i) + ".replay", replay);
+        replays::Write(dir + "/" + std::to_string(i) + ".replay", replay);
       }
     });
   for (auto& th : t) th.join();
@@ -67,13 +67,13 @@ int Make(int n, const std::string& dir) {
   return failed ? 1 : 0;
 }
 
-struct Envio {
+struct Claim {
   std::string body, sha;
   size_t bytes;
 };
 
-std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
-  const proceso::Salida v = proceso::Ejecutar({game, "--data", BASURIX_DATA_DIR, "--version"});
+std::vector<Claim> Claims(const std::string& dir, const std::string& game) {
+  const process::Result v = process::Run({game, "--data", BASURIX_DATA_DIR, "--version"});
   std::istringstream w(v.out);
   std::string basurix, version, data_word, data;
   w >> basurix >> version >> data_word >> data;
@@ -82,18 +82,18 @@ std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
     if (f.path().extension() == ".replay") files.push_back(f.path());
   std::sort(files.begin(), files.end());
   // Each replay's claim, as the game's own verifier makes it (8 at once).
-  std::vector<std::optional<Envio>> hechos(files.size());
+  std::vector<std::optional<Claim>> hechos(files.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> t;
   for (int k = 0; k < 8; ++k)
     t.emplace_back([&] {
       for (size_t i; (i = next++) < files.size();) {
-        const proceso::Salida r =
-            proceso::Ejecutar({game, "--data", BASURIX_DATA_DIR, "--verify", files[i].string()});
+        const process::Result r =
+            process::Run({game, "--data", BASURIX_DATA_DIR, "--verify", files[i].string()});
         const json j = json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false);
-        if (r.estado != 0 || !j.is_object()) continue;
-        const std::string replay = repeticion::Leer(files[i].string());
-        hechos[i] = Envio{json{{"name", j["name"]},
+        if (r.status != 0 || !j.is_object()) continue;
+        const std::string replay = replays::Read(files[i].string());
+        hechos[i] = Claim{json{{"name", j["name"]},
                                {"score", j["score"]},
                                {"version", version},
                                {"data", data},
@@ -103,7 +103,7 @@ std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
       }
     });
   for (auto& th : t) th.join();
-  std::vector<Envio> envios;
+  std::vector<Claim> envios;
   for (auto& h : hechos)
     if (h) envios.push_back(std::move(*h));
   return envios;
@@ -111,13 +111,13 @@ std::vector<Envio> Leer(const std::string& dir, const std::string& game) {
 
 int Load(const std::string& dir, std::vector<std::string> servers, int clients, double seconds,
          bool retry, const std::string& accepted_file, double pace, const std::string& game) {
-  const std::vector<Envio> envios = Leer(dir, game);
+  const std::vector<Claim> envios = Claims(dir, game);
   if (envios.empty()) {
     std::fprintf(stderr, "server_load: no replays in %s\n", dir.c_str());
     return 2;
   }
   size_t menor = SIZE_MAX, mayor = 0;
-  for (const Envio& e : envios) menor = std::min(menor, e.bytes), mayor = std::max(mayor, e.bytes);
+  for (const Claim& e : envios) menor = std::min(menor, e.bytes), mayor = std::max(mayor, e.bytes);
   std::mutex mutex;
   std::vector<double> latencias;  // of the answers 201 and 200
   std::vector<std::string> aceptados;
@@ -189,7 +189,7 @@ int Load(const std::string& dir, std::vector<std::string> servers, int clients, 
   if (!accepted_file.empty()) {
     std::string text;
     for (const std::string& a : aceptados) text += a + "\n";
-    repeticion::Escribir(accepted_file, text);
+    replays::Write(accepted_file, text);
   }
   return otros ? 1 : 0;
 }

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
-namespace carpeta {
+namespace test_dir {
 
-// `prefijo` + the test's name: empty, whatever an earlier run left there.
-inline std::string Nueva(const std::string& prefijo) {
+// `prefix` + the test's name: empty, whatever an earlier run left there.
+inline std::string Fresh(const std::string& prefix) {
   const std::string dir =
-      ::testing::TempDir() + prefijo + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      ::testing::TempDir() + prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
 }
 
-}  // namespace carpeta
+}  // namespace test_dir

@@ -17,17 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/repeticion.h"
+#include "support/replays.h"
 
-namespace servidor {
+namespace test_server {
 
-class Servidor {
+class Server {
  public:
   // `log` gets the server's stderr. False when it did not start. The port is
   // the kernel's choice, so tests that run at the same time never meet.
-  bool Arrancar(const std::vector<std::string>& opciones, const std::string& log) {
+  bool Start(const std::vector<std::string>& options, const std::string& log) {
     std::vector<std::string> args = {BASURIX_SERVER, "--listen", "127.0.0.1:0"};
-    args.insert(args.end(), opciones.begin(), opciones.end());
+    args.insert(args.end(), options.begin(), options.end());
     pid_ = fork();
     if (pid_ == 0) {
       if (!freopen(log.c_str(), "w", stderr)) _exit(127);
@@ -39,12 +39,12 @@ class Servidor {
     }
     for (int i = 0; i < 500; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const std::string said = repeticion::Leer(log);
+      const std::string said = replays::Read(log);
       const size_t at = said.find(" on http://127.0.0.1:");
       if (at != std::string::npos && said.find('\n', at) != std::string::npos) {
-        puerto = std::atoi(said.c_str() + at + std::strlen(" on http://127.0.0.1:"));
-        url = "http://127.0.0.1:" + std::to_string(puerto);
-        return puerto > 0;
+        port = std::atoi(said.c_str() + at + std::strlen(" on http://127.0.0.1:"));
+        url = "http://127.0.0.1:" + std::to_string(port);
+        return port > 0;
       }
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -55,21 +55,21 @@ class Servidor {
     return false;
   }
 
-  // SIGTERM, or SIGKILL when `matar`; waits for the end.
-  void Parar(bool matar = false) {
+  // SIGTERM, or SIGKILL when `hard`; waits for the end.
+  void Stop(bool hard = false) {
     if (pid_ <= 0) return;
-    kill(pid_, matar ? SIGKILL : SIGTERM);
+    kill(pid_, hard ? SIGKILL : SIGTERM);
     int st = 0;
     waitpid(pid_, &st, 0);
     pid_ = -1;
   }
 
-  ~Servidor() { Parar(); }
+  ~Server() { Stop(); }
 
   pid_t pid() const { return pid_; }
 
   std::string url;
-  int puerto = 0;
+  int port = 0;
 
  private:
   pid_t pid_ = -1;
@@ -77,9 +77,9 @@ class Servidor {
 
 // A loopback port bound but not listening: a connection to it is refused,
 // and no other test can take it while it is held.
-class PuertoCerrado {
+class ClosedPort {
  public:
-  PuertoCerrado() {
+  ClosedPort() {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -89,11 +89,11 @@ class PuertoCerrado {
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
       url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
   }
-  ~PuertoCerrado() {
+  ~ClosedPort() {
     if (fd_ >= 0) close(fd_);
   }
-  PuertoCerrado(const PuertoCerrado&) = delete;
-  PuertoCerrado& operator=(const PuertoCerrado&) = delete;
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
 
   std::string url;
 
@@ -101,4 +101,4 @@ class PuertoCerrado {
   int fd_ = -1;
 };
 
-}  // namespace servidor
+}  // namespace test_server

@@ -19,12 +19,12 @@
 
 namespace {
 
-std::string raiz;
+std::string root;
 
 // The directories of test programs that were killed: basurix-test-PID-*
 // of a process that is no more, made over an hour ago (longer than any test
 // may take: a process of another PID namespace is not seen).
-void LimpiarMuertos(const std::string& base) {
+void RemoveKilledRuns(const std::string& base) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
     const std::string n = e.path().filename().string();
@@ -37,11 +37,11 @@ void LimpiarMuertos(const std::string& base) {
   }
 }
 
-void Limpiar() {
-  if (raiz.empty()) return;
+void RemoveRoot() {
+  if (root.empty()) return;
   std::error_code ec;
-  std::filesystem::remove_all(raiz, ec);
-  raiz.clear();
+  std::filesystem::remove_all(root, ec);
+  root.clear();
 }
 
 }  // namespace
@@ -49,24 +49,24 @@ void Limpiar() {
 int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string base = tmp && *tmp ? tmp : "/tmp";
-  LimpiarMuertos(base);
-  std::string plantilla = base + "/basurix-test-" + std::to_string(getpid()) + "-XXXXXX";
-  if (!mkdtemp(plantilla.data())) {
+  RemoveKilledRuns(base);
+  std::string pattern = base + "/basurix-test-" + std::to_string(getpid()) + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
     std::perror("basurix tests: cannot make a temporary directory");
     return 1;
   }
-  raiz = plantilla;
+  root = pattern;
   for (const char* dir : {"/home", "/home/.local/share", "/home/.config", "/home/.cache", "/tmp"})
-    std::filesystem::create_directories(raiz + dir);
-  setenv("HOME", (raiz + "/home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (raiz + "/home/.local/share").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (raiz + "/home/.config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (raiz + "/home/.cache").c_str(), 1);
-  setenv("TMPDIR", (raiz + "/tmp").c_str(), 1);
-  setenv("TEST_TMPDIR", (raiz + "/tmp").c_str(), 1);  // ::testing::TempDir()
-  std::atexit(Limpiar);
+    std::filesystem::create_directories(root + dir);
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
+  setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+  setenv("TEST_TMPDIR", (root + "/tmp").c_str(), 1);  // ::testing::TempDir()
+  std::atexit(RemoveRoot);
   ::testing::InitGoogleTest(&argc, argv);
-  const int estado = RUN_ALL_TESTS();
-  Limpiar();
-  return estado;
+  const int status = RUN_ALL_TESTS();
+  RemoveRoot();
+  return status;
 }
