@@ -78,6 +78,18 @@ foreach(f art core font icon main maze preview screens worlds)
   list(APPEND BASURIX_ASSETGEN_SOURCES ${CMAKE_SOURCE_DIR}/tools/assetgen/${f}.cpp)
 endforeach()
 
+# The generator's sources in assets/, each read by its name.
+set(BASURIX_ASSET_FILES)
+foreach(f font/letras.txt
+          mazes/ciudad.dat mazes/desierto.dat mazes/mar.dat mazes/polo.dat mazes/selva.dat
+          palettes/NIVEL.txt palettes/ciclo.txt palettes/muerte1.txt palettes/muerte2.txt
+          palettes/muerte3.txt palettes/muerte4.txt palettes/nave.txt palettes/present.txt
+          sprites/ciudad.txt sprites/desierto.txt sprites/emblemas.txt sprites/leyenda.txt
+          sprites/mar.txt sprites/nave.txt sprites/objetos.txt sprites/polo.txt sprites/selva.txt
+          sprites/zampi.txt)
+  list(APPEND BASURIX_ASSET_FILES ${CMAKE_SOURCE_DIR}/assets/${f})
+endforeach()
+
 # The version: `git describe` of the checkout at build time, else the
 # project's own. Written into the build as basurix_version.h, touched only
 # when it changes.
