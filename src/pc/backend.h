@@ -45,16 +45,13 @@ void DisplayColours(uint32_t colour[256]);
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Shows the display as it is now: by default a Snapshot handed to Present;
-  // a backend that converts straight into its own memory does it here.
-  // (Defined here: a class with no virtual of its own defined out of line
-  // has its type in every module that uses it, the window's included.)
-  virtual void ShowDisplay() {
-    static std::vector<uint32_t> px;  // no allocation a frame
-    int w, h;
-    Snapshot(&px, &w, &h);
-    Present(px.data(), w, h);
-  }
+  // Shows the display as it is now, for a backend that converts it straight
+  // into its own memory (true); false: the machine hands it a Snapshot
+  // through Present instead. (The default calls nothing of the machine's: a
+  // class with no virtual of its own defined out of line has its type in
+  // every module that uses it, the window's included, which reaches the
+  // machine only through its Host.)
+  virtual bool ShowDisplay() { return false; }
   // The display as 0xRRGGBB pixels, w x h (320x200, or 320x400 in the paged mode).
   virtual void Present(const uint32_t* /*pixels*/, int /*w*/, int /*h*/) {}
   virtual void WaitFrame() = 0;  // until the start of the next frame
@@ -83,6 +80,10 @@ class Backend {
   // program then waits for good.
   virtual void Ending() {}
 };
+
+// The display as it is now shown by `b`: in its own way, or else as a
+// Snapshot handed to its Present.
+void ShowDisplay(Backend* b);
 
 void SetBackend(Backend* b);     // nullptr: headless
 // The frame whose picture the display holds, as --screenshot counts frames:

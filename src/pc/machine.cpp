@@ -90,7 +90,7 @@ void Stop() {
 
 void WaitRetrace() {
   if (backend) {
-    backend->ShowDisplay();
+    ShowDisplay(backend);
     backend->WaitFrame();
     // The key screen binds its keys between retraces: a change is seen at
     // the first retrace after it, and kept for the next start.

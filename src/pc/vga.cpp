@@ -158,6 +158,14 @@ std::vector<uint32_t> Snapshot(int* w, int* h) {
   return px;
 }
 
+void ShowDisplay(Backend* b) {
+  if (b->ShowDisplay()) return;
+  static std::vector<uint32_t> px;  // no allocation a frame
+  int w, h;
+  Snapshot(&px, &w, &h);
+  b->Present(px.data(), w, h);
+}
+
 void ResetVga() {
   mode = Mode::Text;
   display_writes_wanted = false;

@@ -380,7 +380,7 @@ bool TheatreHost::Show(const StageFrame& f) {
   if (backend) {
     c.DrawBar(bar);
     backend->Overlay(c.BarShown() ? bar : nullptr, true);
-    backend->ShowDisplay();
+    ShowDisplay(backend);
     backend->WaitFrame();
   }
   TakeScreenshots(host);

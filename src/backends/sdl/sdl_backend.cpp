@@ -135,7 +135,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override;
   bool Open(const BackendOptions& o, std::string* error);
 
-  void ShowDisplay() override;
+  bool ShowDisplay() override;
   void WaitFrame() override;
   void Pump() override;
   void Yield() override;
@@ -518,13 +518,14 @@ bool SdlBackend::Texture(SDL_Texture** t, int* tw, int* th, int w, int h, int ac
 
 // The display converted straight into the texture's memory: no picture of
 // its own in between.
-void SdlBackend::ShowDisplay() {
+bool SdlBackend::ShowDisplay() {
   // Two stamps: when the frame is handed over (the game's pacing) and when the
   // display server has taken it (what start-up costs until a player sees it).
   if (frame_log_path_) frame_log_.push_back(NowNs());
   Refresh();
   if (frame_log_path_) frame_log_.push_back(NowNs());
   if (first_frame_) AfterFirstFrame();
+  return true;
 }
 
 // The display and what lies over it, shown.
