@@ -7,13 +7,16 @@
 #   bench/server_bench.sh [BUILD [BASE [REPLAYS [CORES]]]]
 #       BASE: a commit to compare with (default: none); CORES: the processors
 #       each server (with its verifiers) is held to, with taskset (default 2)
-#   RUNS=3 SECONDS_EACH=10 ROWS=10000000 to change how much is measured.
+#   RUNS=3 SECONDS_EACH=10 ROWS=10000000 to change how much is measured;
+#   PARTS="sqlite sqlite-full pg pg-full pg-two" (the default: all) to measure
+#   only some of them.
 #
-# For each server: its saturating rate on SQLite (clients enough to keep its
-# queue full), p50/p99 at half that rate (paced), the same with ROWS rows in
-# the table, and on PostgreSQL one instance against two on one database (each
-# on CORES processors of its own). Medians of RUNS runs with their range; the
-# machine's load average beside them. Prints figures; asserts nothing.
+# For each server and store (SQLite; PostgreSQL): its saturating rate
+# (clients enough to keep its queue full), p50/p99 at half that rate (paced),
+# the same with ROWS rows in the table; and on PostgreSQL one instance
+# against two on one database (each on CORES processors of its own). Medians
+# of RUNS runs with their range; the machine's load average beside them.
+# Prints figures; asserts nothing.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build} base_ref=${2:-} replays=${3:-3000} cores=${4:-2}
@@ -50,6 +53,7 @@ for b in $builds; do
   done
 done
 
+median_ratio() { sort -n | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%.2fx (%.2f-%.2f)", m, v[1], v[NR]}'; }
 median() { sort -n | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%.1f (%.1f-%.1f)", m, v[1], v[NR]}'; }
 # run NAME DB CLIENTS PACE SERVERS...: one load; prints "rate p50 p99"
 run() {
@@ -94,66 +98,109 @@ fill_sqlite() {  # NAME FILE
   fi
 }
 
-load_avg() { cut -d' ' -f1-3 /proc/loadavg; }
-# The builds take turns run by run, so that the machine's load falls on both alike.
-echo "server_bench: $n processors, each server held to $cores; $replays replays; $runs runs of ${seconds} s; load average $(load_avg)"
-for table in empty full; do
-  label="empty table"
-  if [ "$table" = full ]; then
-    label="$rows rows"
-    for b in $builds; do fill_sqlite "${b%%:*}" "$work/${b%%:*}-template.db"; done
+# The same on PostgreSQL: a template database of its own per build, copied for each run.
+fill_pg() {  # NAME
+  "$psql" "$url" -qc "CREATE DATABASE t_$1" >/dev/null
+  run "$1" "${url%/*}/t_$1" 1 1 "$set_a" >/dev/null
+  if [ "$("$psql" "${url%/*}/t_$1" -Atc "SELECT 1 FROM information_schema.columns
+        WHERE table_name = 'scores' AND column_name = 'tie'")" = 1 ]; then
+    tie=", tie" tv=", (g - 1) / 1000003" replay="''::bytea"
+  else
+    tie="" tv="" replay="''"
   fi
-  for b in $builds; do : >"$work/${b%%:*}.sat"; done
+  "$psql" "${url%/*}/t_$1" -qc "INSERT INTO scores (name, score$tie, date, replay_sha, replay, version, data)
+    SELECT 'F', (g * 7919) % 1000003$tv, '2024-01-01T00:00:00Z', 'f' || g, $replay, 'v', 'd'
+    FROM generate_series(1, $rows) g" >/dev/null
+  if [ -n "$tie" ]; then
+    "$psql" "${url%/*}/t_$1" -qc "DELETE FROM rank_bands;
+      INSERT INTO rank_bands SELECT 0, score, COUNT(*) FROM scores GROUP BY score;
+      INSERT INTO rank_bands SELECT 1, score >> 8, COUNT(*) FROM scores WHERE ((score >> 8) & 255) <> 0 GROUP BY score >> 8;
+      INSERT INTO rank_bands SELECT 2, score >> 16, COUNT(*) FROM scores WHERE ((score >> 16) & 255) <> 0 GROUP BY score >> 16;" >/dev/null
+  fi
+  "$psql" "${url%/*}/t_$1" -qc "VACUUM ANALYZE" >/dev/null
+}
+
+# fresh_db NAME STORE FULL: the --db of a new table for one run (a copy of
+# the build's template when FULL is "full").
+fresh_db() {
+  if [ "$2" = sqlite ]; then
+    rm -f "$work/$1-run.db" "$work/$1-run.db-wal" "$work/$1-run.db-shm"
+    [ "$3" = full ] && cp "$work/$1-template.db" "$work/$1-run.db"
+    echo "sqlite:$work/$1-run.db"
+  else
+    "$psql" "$url" -qc "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS b_$1 WITH (FORCE)" >/dev/null
+    if [ "$3" = full ]; then
+      "$psql" "$url" -qc "CREATE DATABASE b_$1 TEMPLATE t_$1 STRATEGY FILE_COPY" >/dev/null
+    else
+      "$psql" "$url" -qc "CREATE DATABASE b_$1" >/dev/null
+    fi
+    echo "${url%/*}/b_$1"
+  fi
+}
+
+load_avg() { cut -d' ' -f1-3 /proc/loadavg; }
+parts=${PARTS:-sqlite sqlite-full pg pg-full pg-two}
+want() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
+half_of() { cut -d' ' -f1 "$work/$1.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}'; }
+
+# measure STORE FULL LABEL: the saturating rate, then the latency at half of it.
+# The builds take turns run by run, so that the machine's load falls on both alike.
+measure() {
+  store=$1 full=$2 label=$3
+  for b in $builds; do : >"$work/${b%%:*}.sat"; : >"$work/${b%%:*}.half"; done
   for r in $(seq "$runs"); do
     for b in $builds; do
-      name=${b%%:*} db=$work/${b%%:*}-run.db
-      rm -f "$db" "$db-wal" "$db-shm"
-      [ "$table" = full ] && cp "$work/$name-template.db" "$db"
-      run "$name" "sqlite:$db" "$((3 * cores))" 0 "$set_a" >>"$work/$name.sat"
-      rm -f "$db" "$db-wal" "$db-shm"
+      db=$(fresh_db "${b%%:*}" "$store" "$full")
+      run "${b%%:*}" "$db" "$((3 * cores))" 0 "$set_a" >>"$work/${b%%:*}.sat"
     done
   done
-  for b in $builds; do : >"$work/${b%%:*}.half"; done
   for r in $(seq "$runs"); do
     for b in $builds; do
-      name=${b%%:*} db=$work/${b%%:*}-run.db
-      half=$(cut -d' ' -f1 "$work/$name.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}')
-      rm -f "$db" "$db-wal" "$db-shm"
-      [ "$table" = full ] && cp "$work/$name-template.db" "$db"
-      run "$name" "sqlite:$db" "$((4 * cores))" "$half" "$set_a" >>"$work/$name.half"
-      rm -f "$db" "$db-wal" "$db-shm"
+      db=$(fresh_db "${b%%:*}" "$store" "$full")
+      run "${b%%:*}" "$db" "$((4 * cores))" "$(half_of "${b%%:*}")" "$set_a" >>"$work/${b%%:*}.half"
     done
   done
   for b in $builds; do
     name=${b%%:*}
-    half=$(cut -d' ' -f1 "$work/$name.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}')
-    echo "$name, SQLite, $label: saturated $(cut -d' ' -f1 "$work/$name.sat" | median)/s =" \
+    echo "$name, $label: saturated $(cut -d' ' -f1 "$work/$name.sat" | median)/s =" \
          "$(cut -d' ' -f1 "$work/$name.sat" | awk -v c="$cores" '{print $1 / c}' | median)/s per core" \
          "(p50 $(cut -d' ' -f2 "$work/$name.sat" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.sat" | median) ms);" \
-         "at $half/s: p50 $(cut -d' ' -f2 "$work/$name.half" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.half" | median) ms"
-    rm -f "$work/$name-template.db"
+         "at $(half_of "$name")/s: p50 $(cut -d' ' -f2 "$work/$name.half" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.half" | median) ms"
   done
   echo "  (load average $(load_avg))"
-done
-# One instance on PostgreSQL, then two on one database.
-for servers in 1 2; do
-  for b in $builds; do : >"$work/${b%%:*}.pg"; done
+}
+
+echo "server_bench: $n processors, each server held to $cores; $replays replays; $runs runs of ${seconds} s; load average $(load_avg)"
+want sqlite && measure sqlite empty "SQLite, empty table"
+if want sqlite-full; then
+  for b in $builds; do fill_sqlite "${b%%:*}" "$work/${b%%:*}-template.db"; done
+  measure sqlite full "SQLite, $rows rows"
+  for b in $builds; do rm -f "$work/${b%%:*}-template.db"; done
+fi
+want pg && measure pg empty "PostgreSQL, empty table"
+if want pg-full; then
+  for b in $builds; do fill_pg "${b%%:*}"; done
+  measure pg full "PostgreSQL, $rows rows"
+  for b in $builds; do "$psql" "$url" -qc "DROP DATABASE t_${b%%:*}" >/dev/null; done
+fi
+# One instance on PostgreSQL, then two on one database, in turn: the ratio run by run.
+if want pg-two; then
+  for b in $builds; do : >"$work/${b%%:*}.one"; : >"$work/${b%%:*}.two"; done
   for r in $(seq "$runs"); do
     for b in $builds; do
-      name=${b%%:*} d=b_${b%%:*}_${servers}_$r
-      "$psql" "$url" -qc "CREATE DATABASE $d" >/dev/null
-      if [ "$servers" = 1 ]; then
-        run "$name" "${url%/*}/$d" "$((3 * cores))" 0 "$set_a" >>"$work/$name.pg"
-      else
-        run "$name" "${url%/*}/$d" "$((6 * cores))" 0 "$set_a" "$set_b" >>"$work/$name.pg"
-      fi
-      "$psql" "$url" -qc "DROP DATABASE $d" >/dev/null
+      db=$(fresh_db "${b%%:*}" pg empty)
+      run "${b%%:*}" "$db" "$((3 * cores))" 0 "$set_a" >>"$work/${b%%:*}.one"
+      db=$(fresh_db "${b%%:*}" pg empty)
+      run "${b%%:*}" "$db" "$((6 * cores))" 0 "$set_a" "$set_b" >>"$work/${b%%:*}.two"
     done
   done
   for b in $builds; do
     name=${b%%:*}
-    echo "$name, PostgreSQL, $servers instance(s) of $cores processors: $(cut -d' ' -f1 "$work/$name.pg" | median)/s" \
-         "(p50 $(cut -d' ' -f2 "$work/$name.pg" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.pg" | median) ms)"
+    echo "$name, PostgreSQL, one instance of $cores processors: $(cut -d' ' -f1 "$work/$name.one" | median)/s" \
+         "(p50 $(cut -d' ' -f2 "$work/$name.one" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.one" | median) ms);" \
+         "two: $(cut -d' ' -f1 "$work/$name.two" | median)/s" \
+         "(p50 $(cut -d' ' -f2 "$work/$name.two" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.two" | median) ms);" \
+         "two/one run by run $(paste -d' ' "$work/$name.one" "$work/$name.two" | awk '{print ($1 > 0) ? $4 / $1 : 0}' | median_ratio)"
   done
   echo "  (load average $(load_avg))"
-done
+fi
