@@ -2,14 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <pqxx/pqxx>
 #include <thread>
+#include <tuple>
 
 namespace server {
 namespace {
@@ -75,6 +79,10 @@ const char kAdd[] =
 const char kBand[] =
     "INSERT INTO rank_bands (level, band, n) VALUES ($1, $2, 1)"
     " ON CONFLICT (level, band) DO UPDATE SET n = rank_bands.n + 1 RETURNING n";
+const char kBands[] =
+    "INSERT INTO rank_bands (level, band, n) VALUES ($1, $2, $3)"
+    " ON CONFLICT (level, band) DO UPDATE SET n = rank_bands.n + $3 RETURNING n";
+const char kUnband[] = "UPDATE rank_bands SET n = n - 1 WHERE level = 0 AND band = $1";
 const char kAbove[] =
     "SELECT CAST("
     " (SELECT COALESCE(SUM(n), 0) FROM rank_bands WHERE level = 0 AND band BETWEEN $1 AND $2) +"
@@ -356,21 +364,37 @@ class Postgres : public Store {
     });
   }
 
+  // The adds of this instance go in batches: one writer at a time takes
+  // every add waiting and stores them in one transaction. A count row is
+  // held from its first change to the commit, so the rows of a popular
+  // score (and its wider bands) would otherwise pass one commit after the
+  // other, across instances too; in a batch they pass once for all of it.
   Entry Add(const NewEntry& n, bool* added) override {
-    const std::optional<Entry> e = Run([&](pqxx::work& w) -> std::optional<Entry> {
-      // The exact score's count first: it holds the row of that score until
-      // the commit, so equal scores take their places one after the other.
-      const int64_t tie = w.exec_prepared1("band", 0, n.score)[0].as<int64_t>() - 1;
-      const pqxx::result r = w.exec_prepared("add", n.name, n.score, tie, Now(), n.game_sha,
-                                             pqxx::binarystring(n.replay), n.version, n.data);
-      if (r.empty()) return std::nullopt;  // stored already: the count goes back
-      for (const auto& b : BandsOf(n.score))
-        if (b.first != 0) w.exec_prepared1("band", b.first, b.second);
-      w.commit();
-      return RowOf(r[0]);
-    });
-    *added = e.has_value();
-    if (e) return *e;
+    Pending me;
+    me.n = &n;
+    {
+      std::unique_lock<std::mutex> lock(batch_mutex_);
+      waiting_.push_back(&me);
+      while (!me.done) {
+        if (writing_) {
+          batch_done_.wait(lock);
+          continue;
+        }
+        writing_ = true;
+        const size_t k = std::min(waiting_.size(), kBatch);
+        std::vector<Pending*> batch(waiting_.begin(), waiting_.begin() + static_cast<long>(k));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<long>(k));
+        lock.unlock();
+        Write(batch);
+        lock.lock();
+        writing_ = false;
+        for (Pending* p : batch) p->done = true;
+        batch_done_.notify_all();
+      }
+    }
+    if (me.error) std::rethrow_exception(me.error);
+    *added = me.added;
+    if (me.added) return me.entry;
     Entry stored;
     if (!Find(n.game_sha, &stored)) throw Unavailable("the stored game went missing");
     return stored;
@@ -404,12 +428,59 @@ class Postgres : public Store {
   }
 
  private:
+  static constexpr size_t kBatch = 64;
+  struct Pending {
+    const NewEntry* n = nullptr;
+    bool done = false, added = false;
+    Entry entry;
+    std::exception_ptr error;
+  };
+
+  // One transaction for the batch; each add's end (or the error, for all) in it.
+  void Write(const std::vector<Pending*>& batch) {
+    // Every batch takes its rows' locks in one order (the exact scores and
+    // games ascending, then the wider bands), so that two never wait on
+    // each other.
+    std::vector<Pending*> order = batch;
+    std::stable_sort(order.begin(), order.end(), [](const Pending* a, const Pending* b) {
+      return std::tie(a->n->score, a->n->game_sha) < std::tie(b->n->score, b->n->game_sha);
+    });
+    try {
+      Run([&](pqxx::work& w) {
+        std::map<std::pair<int, int64_t>, int64_t> wide;
+        for (Pending* p : order) {
+          const NewEntry& n = *p->n;
+          p->added = false;
+          // The exact score's count first: its place among equals.
+          const int64_t tie = w.exec_prepared1("band", 0, n.score)[0].as<int64_t>() - 1;
+          const pqxx::result r = w.exec_prepared("add", n.name, n.score, tie, Now(), n.game_sha,
+                                                 pqxx::binarystring(n.replay), n.version, n.data);
+          if (r.empty()) {  // stored already: the count goes back
+            w.exec_prepared0("unband", n.score);
+            continue;
+          }
+          p->entry = RowOf(r[0]);
+          p->added = true;
+          for (const auto& b : BandsOf(n.score))
+            if (b.first != 0) ++wide[b];
+        }
+        for (const auto& [band, k] : wide) w.exec_prepared1("bands", band.first, band.second, k);
+        w.commit();
+        return true;
+      });
+    } catch (...) {
+      for (Pending* p : batch) p->error = std::current_exception();
+    }
+  }
+
   std::unique_ptr<pqxx::connection> Connect(bool prepare = true) {
     auto c = std::make_unique<pqxx::connection>(url_);
     if (prepare) {
       c->prepare("find", kFind);
       c->prepare("add", kAdd);
       c->prepare("band", kBand);
+      c->prepare("bands", kBands);
+      c->prepare("unband", kUnband);
       c->prepare("above", kAbove);
       c->prepare("top", kTop);
       c->prepare("replay", kReplay);
@@ -485,6 +556,10 @@ class Postgres : public Store {
   std::string url_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
+  std::mutex batch_mutex_;
+  std::condition_variable batch_done_;
+  std::vector<Pending*> waiting_;
+  bool writing_ = false;
 };
 
 }  // namespace
