@@ -82,6 +82,14 @@ const char kBand[] =
 const char kBands[] =
     "INSERT INTO rank_bands (level, band, n) VALUES ($1, $2, $3)"
     " ON CONFLICT (level, band) DO UPDATE SET n = rank_bands.n + $3 RETURNING n";
+// The row with its exact score's count (PostgreSQL), in one statement: the
+// count's new value gives the row's place among equals.
+const char kAddCounted[] =
+    "WITH b AS (INSERT INTO rank_bands (level, band, n) VALUES (0, $2, 1)"
+    " ON CONFLICT (level, band) DO UPDATE SET n = rank_bands.n + 1 RETURNING n)"
+    " INSERT INTO scores (name, score, tie, date, replay_sha, replay, version, data)"
+    " SELECT $1, $2, b.n - 1, $3, $4, $5, $6, $7 FROM b ON CONFLICT (replay_sha) DO NOTHING"
+    " RETURNING id, name, score, tie, date";
 const char kUnband[] = "UPDATE rank_bands SET n = n - 1 WHERE level = 0 AND band = $1";
 const char kAbove[] =
     "SELECT CAST("
@@ -451,9 +459,7 @@ class Postgres : public Store {
         for (Pending* p : order) {
           const NewEntry& n = *p->n;
           p->added = false;
-          // The exact score's count first: its place among equals.
-          const int64_t tie = w.exec_prepared1("band", 0, n.score)[0].as<int64_t>() - 1;
-          const pqxx::result r = w.exec_prepared("add", n.name, n.score, tie, Now(), n.game_sha,
+          const pqxx::result r = w.exec_prepared("add_counted", n.name, n.score, Now(), n.game_sha,
                                                  pqxx::binarystring(n.replay), n.version, n.data);
           if (r.empty()) {  // stored already: the count goes back
             w.exec_prepared0("unband", n.score);
@@ -477,8 +483,7 @@ class Postgres : public Store {
     auto c = std::make_unique<pqxx::connection>(url_);
     if (prepare) {
       c->prepare("find", kFind);
-      c->prepare("add", kAdd);
-      c->prepare("band", kBand);
+      c->prepare("add_counted", kAddCounted);
       c->prepare("bands", kBands);
       c->prepare("unband", kUnband);
       c->prepare("above", kAbove);
