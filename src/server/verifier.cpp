@@ -21,16 +21,24 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxLine = 64u << 10;
 constexpr size_t kMaxReplay = 64u << 20;
 
-// Reads exactly `n` bytes, or a line (up to kMaxLine) when `line`; false at
-// the deadline, at the end or on an error.
-bool Read(int fd, std::string* into, size_t n, bool line, Clock::time_point deadline) {
+// Takes from `pending` (topped up from `fd` as it comes) a line of at most
+// kMaxLine bytes with its end, or exactly `n` bytes when not `line`; false at
+// the deadline, at the end or on an error. What came after stays in `pending`.
+bool Read(int fd, std::string* pending, std::string* into, size_t n, bool line,
+          Clock::time_point deadline) {
   char buf[1 << 16];
   for (;;) {
     if (line) {
-      const size_t nl = into->find('\n');
-      if (nl != std::string::npos) return true;
-      if (into->size() > kMaxLine) return false;
-    } else if (into->size() >= n) {
+      const size_t nl = pending->find('\n');
+      if (nl != std::string::npos && nl < kMaxLine) {
+        into->assign(*pending, 0, nl + 1);
+        pending->erase(0, nl + 1);
+        return true;
+      }
+      if (pending->size() >= kMaxLine) return false;
+    } else if (pending->size() >= n) {
+      into->assign(*pending, 0, n);
+      pending->erase(0, n);
       return true;
     }
     const long left =
@@ -40,12 +48,11 @@ bool Read(int fd, std::string* into, size_t n, bool line, Clock::time_point dead
     const int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno != EINTR) return false;
     if (r <= 0) continue;
-    // A line is read a byte at a time, so that nothing of what follows it is taken.
-    const size_t want = line ? 1 : std::min(sizeof buf, n - into->size());
+    const size_t want = line ? sizeof buf : std::min(sizeof buf, n - pending->size());
     const ssize_t got = read(fd, buf, want);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    into->append(buf, static_cast<size_t>(got));
+    pending->append(buf, static_cast<size_t>(got));
   }
 }
 
@@ -123,7 +130,7 @@ bool Verifier::Spawn(Worker* w, std::string* hello, std::string* error) {
   w->in = in[1];
   w->out = out[0];
   std::string line;
-  if (!Read(w->out, &line, 0, true, Clock::now() + std::chrono::seconds(30))) {
+  if (!Read(w->out, &w->pending, &line, 0, true, Clock::now() + std::chrono::seconds(30))) {
     *error = command_[0] + " --verify-worker did not start (see above)";
     Kill(w);
     return false;
@@ -205,7 +212,7 @@ void Verifier::Ask(Worker* w, const std::string& replay, const std::string& name
   std::string line;
   if (!WriteAll(w->in, std::to_string(replay.size()) + " " + std::to_string(score) + " " + name +
                            "\n" + replay) ||
-      !Read(w->out, &line, 0, true, deadline)) {
+      !Read(w->out, &w->pending, &line, 0, true, deadline)) {
     Kill(w);
     return Fail(v, "worker-lost", "the verifier stopped answering");
   }
@@ -221,7 +228,7 @@ void Verifier::Ask(Worker* w, const std::string& replay, const std::string& name
   if (verdict == "verified") {
     const size_t bytes = j.value("bytes", size_t{0});
     if (!j.contains("claimed") || bytes == 0 || bytes > kMaxReplay ||
-        !Read(w->out, &v->replay, bytes, false, deadline)) {
+        !Read(w->out, &w->pending, &v->replay, bytes, false, deadline)) {
       Kill(w);
       return Fail(v, "worker-lost", "the verifier's answer was cut short");
     }
@@ -231,6 +238,8 @@ void Verifier::Ask(Worker* w, const std::string& replay, const std::string& name
   } else {
     v->kind = verdict == "refused" ? Verdict::kRefused : Verdict::kFailed;
   }
+  // A worker says nothing after its answer: one that did is out of step.
+  if (!w->pending.empty()) Kill(w);
 }
 
 }  // namespace server

@@ -47,6 +47,7 @@ class Verifier {
   struct Worker {
     pid_t pid = -1;
     int in = -1, out = -1;  // its stdin and stdout
+    std::string pending;    // read from `out` and not yet taken
   };
   bool Spawn(Worker* w, std::string* hello, std::string* error);
   void Kill(Worker* w);
