@@ -8,13 +8,15 @@
 #       BASE: a commit to compare with (default: none); CORES: the processors
 #       each server (with its verifiers) is held to, with taskset (default 2)
 #   RUNS=3 SECONDS_EACH=10 ROWS=10000000 to change how much is measured;
-#   PARTS="sqlite sqlite-full pg pg-full pg-two" (the default: all) to measure
-#   only some of them.
+#   PARTS="sqlite sqlite-full pg pg-full pg-two store" (the default: all) to
+#   measure only some of them.
 #
 # For each server and store (SQLite; PostgreSQL): its saturating rate
 # (clients enough to keep its queue full), p50/p99 at half that rate (paced),
 # the same with ROWS rows in the table; and on PostgreSQL one instance
-# against two on one database (each on CORES processors of its own). Medians
+# against two on one database (each on CORES processors of its own), and the
+# same of the table alone (bench/store_bench.cpp, built against each
+# commit's store: submissions stored, nothing verified). Medians
 # of RUNS runs with their range; the machine's load average beside them.
 # Prints figures; asserts nothing.
 set -eu
@@ -139,7 +141,7 @@ fresh_db() {
 }
 
 load_avg() { cut -d' ' -f1-3 /proc/loadavg; }
-parts=${PARTS:-sqlite sqlite-full pg pg-full pg-two}
+parts=${PARTS:-sqlite sqlite-full pg pg-full pg-two store}
 want() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 half_of() { cut -d' ' -f1 "$work/$1.sat" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)] / 2}'; }
 
@@ -201,6 +203,37 @@ if want pg-two; then
          "two: $(cut -d' ' -f1 "$work/$name.two" | median)/s" \
          "(p50 $(cut -d' ' -f2 "$work/$name.two" | median) ms, p99 $(cut -d' ' -f3 "$work/$name.two" | median) ms);" \
          "two/one run by run $(paste -d' ' "$work/$name.one" "$work/$name.two" | awk '{print ($1 > 0) ? $4 / $1 : 0}' | median_ratio)"
+  done
+  echo "  (load average $(load_avg))"
+fi
+# The table alone: one instance of the store, then two, in turn.
+if want store; then
+  for b in $builds; do
+    name=${b%%:*} tree=$src
+    [ "$name" = base ] && tree=$work/base/src
+    # shellcheck disable=SC2046
+    c++ -O2 -std=c++17 -I"$tree/src" "$src/bench/store_bench.cpp" "$tree/src/server/store.cpp" \
+      -o "$work/store-$name" $(pkg-config --cflags --libs libpqxx) -lsqlite3 -pthread ||
+      echo "server_bench: the store of $name does not build with bench/store_bench.cpp" >&2
+    : >"$work/$name.store1"; : >"$work/$name.store2"
+  done
+  for r in $(seq "$runs"); do
+    for b in $builds; do
+      name=${b%%:*}
+      [ -x "$work/store-$name" ] || continue
+      for k in 1 2; do
+        db=$(fresh_db "$name" pg empty)
+        taskset -c "$set_b,$set_a" "$work/store-$name" "$db" "$k" "$((3 * cores))" "$seconds" |
+          sed 's|/s.*||' >>"$work/$name.store$k"
+      done
+    done
+  done
+  for b in $builds; do
+    name=${b%%:*}
+    [ -x "$work/store-$name" ] || continue
+    echo "$name, PostgreSQL table alone, $((3 * cores)) threads an instance: one instance" \
+         "$(median <"$work/$name.store1")/s, two $(median <"$work/$name.store2")/s;" \
+         "two/one run by run $(paste -d' ' "$work/$name.store1" "$work/$name.store2" | awk '{print ($1 > 0) ? $2 / $1 : 0}' | median_ratio)"
   done
   echo "  (load average $(load_avg))"
 fi
