@@ -13,13 +13,18 @@ struct RegisterFile {
 struct Vga {
   RegisterFile seq, gc, crtc;
   uint8_t planes[4][kPlaneBytes] = {};
+  bool planes_written = false;  // since they were last cleared
 };
 
 void Clear(Vga& v, Mode m) {
   v.seq = RegisterFile();
   v.gc = RegisterFile();
   v.crtc = RegisterFile();
-  std::memset(v.planes, 0, sizeof v.planes);
+  // Planes never written are left untouched: a game that never draws in
+  // them (the 320x200 mode's) costs no memory for them, nor a process
+  // forked to verify a replay a page fault for each of their pages.
+  if (v.planes_written) std::memset(v.planes, 0, sizeof v.planes);
+  v.planes_written = false;
   // The values the mode set writes: mode 3 for the text console, 13h (the
   // chain-4 256-colour mode) for the graphics mode; the paged mode is 13h
   // with the changes of the unchained 320x400 set-up.
@@ -92,6 +97,7 @@ void PlanarWrite(uint16_t segment, uint16_t offset, uint8_t v) {
   if (linear < 0xA0000 || linear >= 0xA0000 + kPlaneBytes) return;
   uint32_t at = linear - 0xA0000;
   Vga& g = V();
+  g.planes_written = true;
   uint8_t mask = g.seq.data[kSeqMapMask];
   for (int p = 0; p < 4; ++p)
     if (mask & (1 << p)) g.planes[p][at] = v;

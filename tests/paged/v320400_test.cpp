@@ -170,6 +170,9 @@ TEST_F(Paged, PlanarWritesGoToEveryEnabledPlaneInsideTheWindowOnly) {
     for (unsigned i = 0; i < pc::kPlaneBytes; ++i) sum += pc::Plane(p)[i];
   EXPECT_EQ(sum, 14);
   EXPECT_EQ(pc::PortIn(pc::kSeqIndex), 2);  // the index port reads back too
+  // The next mode set clears what was written.
+  pc::Reset();
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::Plane(p)[0x1234], 0) << p;
 }
 
 }  // namespace
