@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/dirs.h"
+#include "base/io.h"
 #include "pc/backend.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -328,20 +329,6 @@ std::string AsIs(const std::string&, const void* whole) {
   return std::string(static_cast<const char*>(w->bytes), w->n);
 }
 
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // The one way a file of the player's is saved. `merge` null: `context` is
 // the Whole to write, and the file as it was is not read.
 bool Save(const std::string& path, Merge merge, const void* context, std::string* why,
@@ -391,7 +378,7 @@ bool Save(const std::string& path, Merge merge, const void* context, std::string
     if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
       (void)!fchown(fd, st.st_uid, st.st_gid);
   }
-  ok = ok && WriteAll(fd, after.data(), after.size()) && (!sync || fsync(fd) == 0);
+  ok = ok && base::WriteAll(fd, after.data(), after.size()) && (!sync || fsync(fd) == 0);
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

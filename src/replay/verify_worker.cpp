@@ -30,6 +30,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/io.h"
 #include "base/sanitizer.h"
 #include "pc/machine.h"
 #include "replay/games.h"
@@ -63,17 +64,6 @@ bool ReadAll(int fd, char* p, size_t n) {
     if (r <= 0) return false;
     p += r;
     n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
   }
   return true;
 }
@@ -144,7 +134,7 @@ std::string Answer(const char* verdict, const char* reason, const std::string& e
   } catch (const std::bad_alloc&) {
     out = Answer("failed", "memory", "the verifier ran out of memory");
   }
-  _exit(WriteAll(answer, out.data(), out.size()) ? 0 : 1);
+  _exit(base::WriteAll(answer, out.data(), out.size()) ? 0 : 1);
 }
 
 // The answer of a replay's process, read until it ends or its time is up.
@@ -234,7 +224,7 @@ int VerifyWorker(const Options& o, int (*game)()) {
   const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   signal(SIGPIPE, SIG_DFL);
   line += "\n";
-  if (devnull < 0 || !WriteAll(1, line.data(), line.size())) return 2;
+  if (devnull < 0 || !base::WriteAll(1, line.data(), line.size())) return 2;
   std::string replay, name;
   for (;;) {
     size_t bytes = 0;
@@ -247,7 +237,7 @@ int VerifyWorker(const Options& o, int (*game)()) {
     replay.resize(bytes);
     if (!ReadAll(0, &replay[0], bytes)) return 0;
     const std::string answer = Verify(l, devnull, replay, score, name, game);
-    if (!WriteAll(1, answer.data(), answer.size())) return 0;
+    if (!base::WriteAll(1, answer.data(), answer.size())) return 0;
   }
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/io.h"
+
 namespace server {
 namespace {
 
@@ -54,16 +56,6 @@ bool Read(int fd, std::string* pending, std::string* into, size_t n, bool line,
     if (got <= 0) return false;
     pending->append(buf, static_cast<size_t>(got));
   }
-}
-
-bool WriteAll(int fd, const std::string& s) {
-  for (size_t at = 0; at < s.size();) {
-    const ssize_t w = write(fd, s.data() + at, s.size() - at);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    at += static_cast<size_t>(w);
-  }
-  return true;
 }
 
 void Fail(Verdict* v, const std::string& reason, const std::string& why) {
@@ -210,8 +202,9 @@ void Verifier::Ask(Worker* w, const std::string& replay, const std::string& name
   // The worker bounds the play; this bounds the worker.
   const auto deadline = Clock::now() + std::chrono::seconds(limits_.wall_seconds + 10);
   std::string line;
-  if (!WriteAll(w->in, std::to_string(replay.size()) + " " + std::to_string(score) + " " + name +
-                           "\n" + replay) ||
+  const std::string request =
+      std::to_string(replay.size()) + " " + std::to_string(score) + " " + name + "\n" + replay;
+  if (!base::WriteAll(w->in, request.data(), request.size()) ||
       !Read(w->out, &w->pending, &line, 0, true, deadline)) {
     Kill(w);
     return Fail(v, "worker-lost", "the verifier stopped answering");
