@@ -112,7 +112,7 @@ fill_pg() {  # NAME
   fi
   "$psql" "${url%/*}/t_$1" -qc "INSERT INTO scores (name, score$tie, date, replay_sha, replay, version, data)
     SELECT 'F', (g * 7919) % 1000003$tv, '2024-01-01T00:00:00Z', 'f' || g, $replay, 'v', 'd'
-    FROM generate_series(1, $rows) g" >/dev/null
+    FROM generate_series(1::bigint, $rows) g" >/dev/null
   if [ -n "$tie" ]; then
     "$psql" "${url%/*}/t_$1" -qc "DELETE FROM rank_bands;
       INSERT INTO rank_bands SELECT 0, score, COUNT(*) FROM scores GROUP BY score;
