@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -241,6 +242,14 @@ TEST_F(Hostile, AnswersAnHonestClientWhateverTheOthersSend) {
       const std::string to = fs::read_symlink(f.path(), ec).string();
       EXPECT_EQ(to.rfind("socket:", 0), std::string::npos) << pid << " holds " << to;
     }
+  }
+  // The server takes the idle connections from its backlog as it can (a
+  // sanitizing build is slow to): look once it holds them.
+  const std::string fds = "/proc/" + std::to_string(s.pid()) + "/fd";
+  for (int i = 0; i < 300; ++i) {
+    const auto held = std::distance(fs::directory_iterator(fds), fs::directory_iterator());
+    if (held > 10000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   int vistos = 0;
   for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(s.pid()) + "/fdinfo")) {
