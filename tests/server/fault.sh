@@ -23,10 +23,7 @@ start_server "$work/b.log" "$@"; b_url=$SERVER_URL
   --accepted "$work/accepted" >"$work/load.out" 2>&1 &
 load_pid=$!
 # The faults come once the servers are storing.
-i=0
-while [ "$(grep -c ' 201$' "$work/a.log" || true)" -lt 20 ] && [ $i -lt 1500 ]; do
-  sleep 0.02; i=$((i + 1))
-done
+wait_stored "$work/a.log" 20 1500
 kill -KILL "$a_pid"
 sleep 0.7
 sh "$src/scripts/postgres" restart "$pg"

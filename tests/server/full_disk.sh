@@ -90,10 +90,7 @@ kill_pid=$SERVER_PID
   --accepted "$work/kill.accepted" >"$work/kill.out" 2>&1 &
 load_pid=$!
 # Killed once it has stored a few.
-i=0
-while [ "$(grep -c ' 201$' "$work/kill.log" || true)" -lt 20 ] && [ $i -lt 1000 ]; do
-  sleep 0.02; i=$((i + 1))
-done
+wait_stored "$work/kill.log" 20 1000
 kill -KILL "$kill_pid"
 wait "$load_pid" || true
 cat "$work/kill.out"

@@ -4,6 +4,8 @@
 #                             servers started
 #   start_server LOG ARG...   starts basurix-server on a port the kernel picks;
 #                             sets SERVER_PID and SERVER_URL
+#   wait_stored LOG N TRIES   until LOG has logged N answers 201, at most TRIES
+#                             looks 20 ms apart
 # Needs $src (the source tree) and $server (the binary).
 start_cluster() {
   work=$(mktemp -d)
@@ -33,4 +35,10 @@ start_server() {
   done
   cat "$log" >&2
   return 1
+}
+wait_stored() {
+  i=0
+  while [ "$(grep -c ' 201$' "$1" || true)" -lt "$2" ] && [ $i -lt "$3" ]; do
+    sleep 0.02; i=$((i + 1))
+  done
 }
